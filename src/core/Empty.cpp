@@ -1,0 +1,1 @@
+// Placeholder translation unit for subsystem libraries that hold no code yet.
