@@ -1,0 +1,69 @@
+#pragma once
+
+// Files and folders behind the engine's Windows-form paths. Every path the engine handles keeps
+// that form: backslashes, a drive letter for absolute paths, names compared without regard to
+// case. Host absolute paths live on drive Z: ("/home/a/game/" is "Z:\home\a\game\"); a path
+// without a drive is relative to the current folder. This is the only place that turns such a
+// path into a host path, resolving each component case-insensitively (an exact name first,
+// else a case-folded match in the folder).
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace FileSystem {
+
+// Host path for an engine path; components that do not exist yet keep their spelling, so the
+// result also serves for creating files. Forward slashes are accepted as separators too.
+[[nodiscard]] std::string ToHostPath(std::string_view enginePath);
+// Engine path (Z:\...) for an absolute host path.
+[[nodiscard]] std::string FromHostPath(std::string_view hostPath);
+
+// Folder of the running executable, as an engine path without a trailing backslash
+// (from /proc/self/exe unless overridden).
+[[nodiscard]] std::string GetExecutableFolder();
+// Per-user application-data root ($XDG_DATA_HOME, else ~/.local/share), engine form, no
+// trailing backslash.
+[[nodiscard]] std::string GetUserDataFolder();
+// Current folder, engine form, no trailing backslash.
+[[nodiscard]] std::string GetCurrentFolder();
+// Tests point these at a temporary game folder; an empty string restores the real one.
+void OverrideExecutableFolder(std::string_view enginePath);
+void OverrideUserDataFolder(std::string_view enginePath);
+
+[[nodiscard]] bool Exists(std::string_view path);
+[[nodiscard]] bool IsFolder(std::string_view path);
+// Size in bytes, or -1 when the file cannot be examined.
+[[nodiscard]] int64_t FileSize(std::string_view path);
+// Last write time in seconds since the epoch; false when the file cannot be examined.
+[[nodiscard]] bool LastWriteTime(std::string_view path, int64_t& seconds);
+
+// Opens with an fopen mode; nullptr on failure. The caller closes the stream.
+[[nodiscard]] FILE* Open(std::string_view path, const char* mode);
+// Reads a whole file; false (and `out` cleared) on failure.
+[[nodiscard]] bool ReadFile(std::string_view path, std::vector<uint8_t>& out);
+// Reads `length` bytes at `offset`; false unless all of them were read.
+[[nodiscard]] bool ReadFileRange(std::string_view path, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+// Replaces the file with `size` bytes. Writes a temporary file in the same folder and renames it
+// over the old one, so a failure never leaves a truncated or half-written file.
+[[nodiscard]] bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+
+// Creates one folder (its parent must exist); true if it exists afterwards.
+bool CreateFolder(std::string_view path);
+// Creates the folder and any missing parents.
+bool CreateFolders(std::string_view path);
+bool DeleteFile(std::string_view path);
+
+// Names (not paths) of the entries of `folder` whose names match `pattern` ('*' and '?'
+// wildcards, case ignored), in sorted order. Folders are included only when asked.
+[[nodiscard]] std::vector<std::string> Enumerate(std::string_view folder, std::string_view pattern,
+                                                 bool includeFolders = false);
+// Deletes the files of `folder` matching `pattern`; returns how many were deleted.
+int DeleteMatching(std::string_view folder, std::string_view pattern);
+
+// Wildcard match ('*', '?') ignoring ASCII case.
+[[nodiscard]] bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+} // namespace FileSystem
