@@ -5,6 +5,7 @@
 
 #include "core/Singleton.h"
 
+#include <cstdarg>
 #include <string>
 
 #if defined(__GNUC__)
@@ -31,14 +32,10 @@ public:
     [[nodiscard]] static std::string GetLogFolder();
 
 private:
-    void WriteFormatted(const char* format, va_list args);
+    void WriteFormatted(const char* format, va_list args) VL_PRINTF_FORMAT(2, 0);
     void MakeFilePath();
 
     int m_entryCount = 0;
     int m_fileIndex = 0;
     std::string m_filePath;
 };
-
-// Shorthands used throughout the engine.
-#define VL_LOG(...) CDebugLog::GetInstance().Write(__VA_ARGS__)
-#define VL_LOG_LEVEL(level, ...) CDebugLog::GetInstance().WriteLevel(level, __VA_ARGS__)
