@@ -1,0 +1,194 @@
+// Typed accessors of enXml: attribute and sub-parameter forms of every value type.
+
+#include "data/Xml.h"
+
+#include "data/XmlValue.h"
+
+const std::string* enXml::FindAttributeValue(std::string_view name) const {
+    const tAttribute* attribute = FindAttribute(name);
+    return attribute ? &attribute->value : nullptr;
+}
+
+const std::string* enXml::FindDirectSubParameterValue(std::string_view name) const {
+    const enXml* child = FindChild(name);
+    return child ? child->FindAttributeValue("Value") : nullptr;
+}
+
+const std::string* enXml::FindSubParameterValue(std::string_view path) const {
+    std::string nodePath;
+    std::string lastName;
+    if (!SplitPath(path, nodePath, lastName))
+        return nullptr;
+    const enXml* node = FindNode(nodePath);
+    return node ? node->FindDirectSubParameterValue(lastName) : nullptr;
+}
+
+void enXml::SetDirectSubParameterValue(std::string_view name, std::string_view value) {
+    enXml* child = FindChild(name);
+    if (!child)
+        child = AddChild(name);
+    child->SetAttribute("Value", value);
+}
+
+bool enXml::SetSubParameterValue(std::string_view path, std::string_view value) {
+    std::string nodePath;
+    std::string lastName;
+    if (!SplitPath(path, nodePath, lastName))
+        return false;
+    FindNode(nodePath, true)->SetDirectSubParameterValue(lastName, value);
+    return true;
+}
+
+// Attribute form.
+
+bool enXml::GetIntAttribute(std::string_view name, int& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        value = ParseXmlInt(*text);
+    return text != nullptr;
+}
+
+void enXml::SetIntAttribute(std::string_view name, int value) { SetAttribute(name, FormatXmlInt(value)); }
+
+bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        ParseXmlHex(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetHexAttribute(std::string_view name, uint32_t value) { SetAttribute(name, FormatXmlHex(value)); }
+
+bool enXml::GetBoolAttribute(std::string_view name, bool& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        value = ParseXmlBool(*text);
+    return text != nullptr;
+}
+
+void enXml::SetBoolAttribute(std::string_view name, bool value) { SetAttribute(name, FormatXmlBool(value)); }
+
+bool enXml::GetFloatAttribute(std::string_view name, float& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        value = ParseXmlFloat(*text);
+    return text != nullptr;
+}
+
+void enXml::SetFloatAttribute(std::string_view name, float value) { SetAttribute(name, FormatXmlFloat(value)); }
+
+bool enXml::GetStringAttribute(std::string_view name, std::string& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        value = *text;
+    return text != nullptr;
+}
+
+void enXml::SetStringAttribute(std::string_view name, std::string_view value) { SetAttribute(name, value); }
+
+bool enXml::GetVector3Attribute(std::string_view name, Vec3& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        ParseXmlVector3(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetVector3Attribute(std::string_view name, const Vec3& value) {
+    SetAttribute(name, FormatXmlVector3(value));
+}
+
+bool enXml::GetBox3Attribute(std::string_view name, Box3& value) const {
+    const std::string* text = FindAttributeValue(name);
+    if (text)
+        ParseXmlBox3(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetBox3Attribute(std::string_view name, const Box3& value) { SetAttribute(name, FormatXmlBox3(value)); }
+
+// Sub-parameter form: int, bool, float and string accept paths.
+
+bool enXml::GetIntSubParameter(std::string_view path, int& value) const {
+    const std::string* text = FindSubParameterValue(path);
+    if (text)
+        value = ParseXmlInt(*text);
+    return text != nullptr;
+}
+
+void enXml::SetIntSubParameter(std::string_view path, int value) {
+    (void)SetSubParameterValue(path, FormatXmlInt(value));
+}
+
+bool enXml::GetBoolSubParameter(std::string_view path, bool& value) const {
+    const std::string* text = FindSubParameterValue(path);
+    if (text)
+        value = ParseXmlBool(*text);
+    return text != nullptr;
+}
+
+bool enXml::GetBoolSubParameterDefault(std::string_view path, bool defaultValue) const {
+    bool value = defaultValue;
+    GetBoolSubParameter(path, value);
+    return value;
+}
+
+void enXml::SetBoolSubParameter(std::string_view path, bool value) {
+    (void)SetSubParameterValue(path, FormatXmlBool(value));
+}
+
+bool enXml::GetFloatSubParameter(std::string_view path, float& value) const {
+    const std::string* text = FindSubParameterValue(path);
+    if (text)
+        value = ParseXmlFloat(*text);
+    return text != nullptr;
+}
+
+void enXml::SetFloatSubParameter(std::string_view path, float value) {
+    (void)SetSubParameterValue(path, FormatXmlFloat(value));
+}
+
+bool enXml::GetStringSubParameter(std::string_view path, std::string& value) const {
+    const std::string* text = FindSubParameterValue(path);
+    if (text)
+        value = *text;
+    return text != nullptr;
+}
+
+void enXml::SetStringSubParameter(std::string_view path, std::string_view value) {
+    (void)SetSubParameterValue(path, value);
+}
+
+// Sub-parameter form: hex, vector and box take a direct child name.
+
+bool enXml::GetHexSubParameter(std::string_view name, uint32_t& value) const {
+    const std::string* text = FindDirectSubParameterValue(name);
+    if (text)
+        ParseXmlHex(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetHexSubParameter(std::string_view name, uint32_t value) {
+    SetDirectSubParameterValue(name, FormatXmlHex(value));
+}
+
+bool enXml::GetVector3SubParameter(std::string_view name, Vec3& value) const {
+    const std::string* text = FindDirectSubParameterValue(name);
+    if (text)
+        ParseXmlVector3(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetVector3SubParameter(std::string_view name, const Vec3& value) {
+    SetDirectSubParameterValue(name, FormatXmlVector3(value));
+}
+
+bool enXml::GetBox3SubParameter(std::string_view name, Box3& value) const {
+    const std::string* text = FindDirectSubParameterValue(name);
+    if (text)
+        ParseXmlBox3(*text, value);
+    return text != nullptr;
+}
+
+void enXml::SetBox3SubParameter(std::string_view name, const Box3& value) {
+    SetDirectSubParameterValue(name, FormatXmlBox3(value));
+}

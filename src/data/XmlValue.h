@@ -1,0 +1,45 @@
+#pragma once
+
+// The Hungarian type rule of data names and the text forms of typed values. Values are held as
+// text in the trees; these functions are the one place that formats and parses them.
+
+#include "core/Box3.h"
+#include "core/Math.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Type codes; the numbers are stored in binary XML value nodes.
+enum class eXmlType : uint8_t {
+    String = 0, // "s"
+    Int = 1,    // "i"
+    Hex = 2,    // "dw"
+    Float = 3,  // "f"
+    Vector3 = 4, // "p3"
+    Box3 = 5,   // "b3"
+    Bool = 6,   // "b"
+    None = 7,
+};
+
+// Type of a data name: at least 2 characters, a lower-case first letter, one of the prefixes
+// s, i, dw, f, p3, b3, b (tried in that order) followed by anything but a lower-case letter.
+[[nodiscard]] eXmlType GetNameType(std::string_view name) noexcept;
+
+[[nodiscard]] std::string FormatXmlInt(int32_t value);
+[[nodiscard]] std::string FormatXmlHex(uint32_t value);   // "%x"
+[[nodiscard]] std::string FormatXmlFloat(float value);    // "%g"
+[[nodiscard]] std::string FormatXmlVector3(const Vec3& value);
+[[nodiscard]] std::string FormatXmlBox3(const Box3& value);
+[[nodiscard]] const char* FormatXmlBool(bool value) noexcept; // "true" / "false"
+
+// Readers. Int and float take the leading number of the text (0 if none); hex scans "%x" and
+// leaves `value` alone when nothing scans; vectors and boxes scan comma-separated numbers and
+// keep the previous contents of fields that fail; a boolean is false only for "false" in any
+// letter case.
+[[nodiscard]] int32_t ParseXmlInt(const std::string& text) noexcept;
+void ParseXmlHex(const std::string& text, uint32_t& value) noexcept;
+[[nodiscard]] float ParseXmlFloat(const std::string& text) noexcept;
+void ParseXmlVector3(const std::string& text, Vec3& value) noexcept;
+void ParseXmlBox3(const std::string& text, Box3& value) noexcept;
+[[nodiscard]] bool ParseXmlBool(std::string_view text) noexcept;
