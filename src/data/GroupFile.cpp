@@ -285,3 +285,12 @@ void CGroupFile::ListModelFiles(std::string_view folderPath, std::vector<std::st
             stack.emplace_back(child, prefix + "\\" + child->name.text);
     }
 }
+
+eContentSource ReadContentFile(std::string_view path, std::vector<uint8_t>& out) {
+    const std::string fullPath = MakeFullPath(path);
+    if (FileExists(fullPath) && FileSystem::ReadFile(fullPath, out))
+        return eContentSource::Generic;
+    if (CGroupFile::GetInstance().ReadFile(fullPath, out))
+        return eContentSource::Grouped;
+    return eContentSource::None;
+}

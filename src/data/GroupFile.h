@@ -92,3 +92,12 @@ private:
     std::string m_path;
     uint64_t m_fileSize = 0;
 };
+
+enum class eContentSource { None, Generic, Grouped };
+
+// The lookup every content loader follows: `path` is made full against the folder of the
+// executable; a loose file there wins ("generic"), else the main group file's entry for the same
+// path is read ("grouped"). Returns where `out` came from; None leaves `out` empty. Loaders that
+// must also fall back when a loose file is unusable (data files that do not parse) call
+// CGroupFile::ReadFile themselves after that.
+[[nodiscard]] eContentSource ReadContentFile(std::string_view path, std::vector<uint8_t>& out);
