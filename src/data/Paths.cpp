@@ -25,7 +25,8 @@ void EnumerateFolder(std::vector<std::string>& out, const std::string& folder, s
         out.push_back(NormalisePath(folder + "\\" + name));
     if (!recursive || depth >= kMaxEnumerateDepth)
         return;
-    for (const std::string& name : FileSystem::Enumerate(folder, "*.*", true)) {
+    // "*" rather than the Windows "*.*": our wildcard match takes the dot literally.
+    for (const std::string& name : FileSystem::Enumerate(folder, "*", true)) {
         if (name == "." || name == "..")
             continue;
         std::string sub = folder + "\\" + name;
