@@ -31,6 +31,8 @@ public:
     };
 
     explicit enXml(std::string_view name = {});
+    // With a name already in the pool (loaders that intern once and build many nodes).
+    explicit enXml(const tXmlName* name) noexcept : m_name(name) {}
     ~enXml() override = default;
 
     // tmTree's AddChild(enXml*) appends an existing node; AddChild(name) below creates one.

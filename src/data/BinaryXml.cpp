@@ -1,0 +1,322 @@
+#include "data/BinaryXml.h"
+
+#include "app/DebugLog.h"
+#include "data/Xml.h"
+#include "data/XmlNamePool.h"
+#include "data/XmlValue.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint32_t ReadLe32(const uint8_t* p) noexcept {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+float ReadLeFloat(const uint8_t* p) noexcept {
+    const uint32_t bits = ReadLe32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendLeFloat(std::vector<uint8_t>& out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    AppendLe32(out, bits);
+}
+
+// Reads one file's records. Every read checks the bytes left before touching them.
+class Reader {
+public:
+    Reader(const uint8_t* begin, const uint8_t* end) : m_pos(begin), m_end(end) {}
+
+    [[nodiscard]] bool ReadName(const tXmlName*& name) {
+        std::string_view text;
+        if (!ReadText(text))
+            return false;
+        name = CXmlNamePool::GetInstance().Intern(text);
+        return true;
+    }
+
+    // Kind byte and everything after the name of a node record.
+    [[nodiscard]] bool ReadBody(enXml& node, int depth) {
+        uint8_t kind;
+        if (!ReadByte(kind))
+            return false;
+        if (kind == 1)
+            return ReadValueNode(node);
+        if (kind != 0)
+            return true;
+        uint8_t a;
+        uint8_t b;
+        if (!ReadByte(a) || !ReadByte(b))
+            return false;
+        const int attributes = a & 0x3F;
+        const int children = b + (a >> 6) * 256;
+        for (int i = 0; i < attributes; ++i) {
+            const tXmlName* name;
+            std::string_view value;
+            if (!ReadName(name) || !ReadText(value))
+                return false;
+            node.AppendAttribute(name, std::string(value));
+        }
+        if (children > 0 && depth >= BinaryXml::kMaxDepth)
+            return false;
+        for (int i = 0; i < children; ++i) {
+            const tXmlName* name;
+            if (!ReadName(name))
+                return false;
+            // Linked before it is filled, so a failure further down frees it with the tree.
+            auto* child = new enXml(name);
+            node.AddChild(child);
+            if (!ReadBody(*child, depth + 1))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    [[nodiscard]] bool Take(size_t count, const uint8_t*& bytes) {
+        if (static_cast<size_t>(m_end - m_pos) < count)
+            return false;
+        bytes = m_pos;
+        m_pos += count;
+        return true;
+    }
+
+    [[nodiscard]] bool ReadByte(uint8_t& value) {
+        const uint8_t* bytes;
+        if (!Take(1, bytes))
+            return false;
+        value = *bytes;
+        return true;
+    }
+
+    [[nodiscard]] bool ReadText(std::string_view& text) {
+        uint8_t first;
+        if (!ReadByte(first))
+            return false;
+        if (first & 0x80) {
+            const size_t index = first & 0x7F;
+            if (index >= BinaryXml::kBuiltInCount)
+                return false;
+            text = BinaryXml::kBuiltInStrings[index];
+            return true;
+        }
+        uint8_t second;
+        if (!ReadByte(second))
+            return false;
+        const size_t length = static_cast<size_t>(first) * 256 + second;
+        const uint8_t* bytes;
+        if (length >= BinaryXml::kMaxTextLength || !Take(length, bytes))
+            return false;
+        text = std::string_view(reinterpret_cast<const char*>(bytes), length);
+        return true;
+    }
+
+    [[nodiscard]] bool ReadValueNode(enXml& node) {
+        uint8_t type;
+        if (!ReadByte(type))
+            return false;
+        std::string text;
+        const uint8_t* p;
+        switch (static_cast<eXmlType>(type)) {
+        case eXmlType::String: {
+            std::string_view value;
+            if (!ReadText(value))
+                return false;
+            text.assign(value);
+            break;
+        }
+        case eXmlType::Int:
+            if (!Take(4, p))
+                return false;
+            text = FormatXmlInt(static_cast<int32_t>(ReadLe32(p)));
+            break;
+        case eXmlType::Hex:
+            if (!Take(4, p))
+                return false;
+            text = FormatXmlHex(ReadLe32(p));
+            break;
+        case eXmlType::Float:
+            if (!Take(4, p))
+                return false;
+            text = FormatXmlFloat(ReadLeFloat(p));
+            break;
+        case eXmlType::Vector3:
+            if (!Take(12, p))
+                return false;
+            text = FormatXmlVector3({ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)});
+            break;
+        case eXmlType::Box3:
+            if (!Take(24, p))
+                return false;
+            text = FormatXmlBox3({{ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)},
+                                  {ReadLeFloat(p + 12), ReadLeFloat(p + 16), ReadLeFloat(p + 20)}});
+            break;
+        case eXmlType::Bool:
+            if (!Take(1, p))
+                return false;
+            text = FormatXmlBool(*p != 0);
+            break;
+        default:
+            return false;
+        }
+        node.AppendAttribute(CXmlNamePool::GetInstance().GetValueName(), std::move(text));
+        return true;
+    }
+
+    const uint8_t* m_pos;
+    const uint8_t* m_end;
+};
+
+class Writer {
+public:
+    explicit Writer(std::vector<uint8_t>& out) : m_out(out) {}
+
+    [[nodiscard]] bool WriteNode(const enXml& node) {
+        if (!WriteText(node.GetName()))
+            return false;
+        const auto& attributes = node.GetAttributes();
+        const eXmlType type = GetNameType(node.GetName());
+        if (type != eXmlType::None && attributes.size() == 1 && EqualsNoCase(attributes[0].name->text, "Value") &&
+            !node.HasChildren())
+            return WriteValue(type, attributes[0].value);
+
+        const size_t children = static_cast<size_t>(node.CountChildren());
+        if (children > BinaryXml::kMaxChildren || attributes.size() > BinaryXml::kMaxAttributes) {
+            CDebugLog::GetInstance().Write("Error! CXmlBmlConverter::  Overflowed num children or pairs.");
+            return false;
+        }
+        m_out.push_back(0);
+        m_out.push_back(static_cast<uint8_t>(attributes.size() | ((children >> 2) & 0xC0)));
+        m_out.push_back(static_cast<uint8_t>(children & 0xFF));
+        for (const enXml::tAttribute& attribute : attributes) {
+            if (!WriteText(attribute.name->text) || !WriteText(attribute.value))
+                return false;
+        }
+        for (const enXml* child = node.GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (!WriteNode(*child))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    [[nodiscard]] bool WriteText(std::string_view text) {
+        for (size_t i = 0; i < BinaryXml::kBuiltInCount; ++i) {
+            if (EqualsNoCase(BinaryXml::kBuiltInStrings[i], text)) {
+                m_out.push_back(static_cast<uint8_t>(0x80 | i));
+                return true;
+            }
+        }
+        // The reader refuses such texts; writing one would make the whole file unreadable.
+        if (text.size() >= BinaryXml::kMaxTextLength) {
+            CDebugLog::GetInstance().Write("Error! CXmlBmlConverter::  Text of %zu bytes is too long.", text.size());
+            return false;
+        }
+        m_out.push_back(static_cast<uint8_t>(text.size() >> 8));
+        m_out.push_back(static_cast<uint8_t>(text.size() & 0xFF));
+        m_out.insert(m_out.end(), text.begin(), text.end());
+        return true;
+    }
+
+    [[nodiscard]] bool WriteValue(eXmlType type, const std::string& text) {
+        m_out.push_back(1);
+        m_out.push_back(static_cast<uint8_t>(type));
+        switch (type) {
+        case eXmlType::String:
+            return WriteText(text);
+        case eXmlType::Int:
+            AppendLe32(m_out, static_cast<uint32_t>(ParseXmlInt(text)));
+            break;
+        case eXmlType::Hex: {
+            uint32_t value = 0;
+            ParseXmlHex(text, value);
+            AppendLe32(m_out, value);
+            break;
+        }
+        case eXmlType::Float:
+            AppendLeFloat(m_out, ParseXmlFloat(text));
+            break;
+        case eXmlType::Vector3: {
+            Vec3 value;
+            ParseXmlVector3(text, value);
+            AppendLeFloat(m_out, value.x);
+            AppendLeFloat(m_out, value.y);
+            AppendLeFloat(m_out, value.z);
+            break;
+        }
+        case eXmlType::Box3: {
+            // Fields that do not scan keep these: an empty box just below the origin.
+            constexpr float kEpsilon = 1.0f / 8388608.0f;
+            Box3 value{{0, 0, 0}, {-kEpsilon, -kEpsilon, -kEpsilon}};
+            ParseXmlBox3(text, value);
+            for (float f : {value.vMin.x, value.vMin.y, value.vMin.z, value.vMax.x, value.vMax.y, value.vMax.z})
+                AppendLeFloat(m_out, f);
+            break;
+        }
+        case eXmlType::Bool:
+            m_out.push_back(ParseXmlBool(text) ? 1 : 0);
+            break;
+        case eXmlType::None:
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<uint8_t>& m_out;
+};
+
+} // namespace
+
+uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
+    uint64_t sum = 0;
+    uint64_t squares = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t b = data[i];
+        sum += b;
+        squares += (b * b) & 0xFF;
+    }
+    return (squares << 32) + sum;
+}
+
+std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {
+    if (!data || length < BinaryXml::kTrailerSize)
+        return nullptr;
+    const size_t body = length - BinaryXml::kTrailerSize;
+    const uint64_t stored =
+        static_cast<uint64_t>(ReadLe32(data + body)) | (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
+    if (BinaryXml::ComputeChecksum(data, body) != stored)
+        return nullptr;
+
+    Reader reader(data, data + body);
+    const tXmlName* name;
+    if (!reader.ReadName(name))
+        return nullptr;
+    auto root = std::make_unique<enXml>(name);
+    if (!reader.ReadBody(*root, 0))
+        return nullptr;
+    return root;
+}
+
+bool CXmlBmlConverter::Convert(const enXml& root, std::vector<uint8_t>& out) {
+    out.clear();
+    Writer writer(out);
+    if (!writer.WriteNode(root)) {
+        out.clear();
+        return false;
+    }
+    const uint64_t checksum = BinaryXml::ComputeChecksum(out.data(), out.size());
+    AppendLe32(out, static_cast<uint32_t>(checksum));
+    AppendLe32(out, static_cast<uint32_t>(checksum >> 32));
+    return true;
+}
