@@ -1,5 +1,6 @@
 #include "app/DebugLog.h"
 
+#include "data/Options.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -9,7 +10,7 @@
 namespace {
 
 // Highest level written; lines above it are dropped without taking a number.
-int DebugInfoLevelLimit() { return 1; }
+int DebugInfoLevelLimit() { return CGlobalOptions::GetInstance().iDebugInfoLevel; }
 
 } // namespace
 

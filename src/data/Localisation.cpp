@@ -1,0 +1,76 @@
+#include "data/Localisation.h"
+
+#include <algorithm>
+
+#include "app/DebugLog.h"
+#include "core/Hash.h"
+#include "data/Xml.h"
+#include "data/XmlCache.h"
+
+CLocalisation::CLocalisation() {
+    Load();
+}
+
+void CLocalisation::Load() {
+    const enXml* root = XmlCache::GetInstance().Get("Localisation.xml");
+    if (!root)
+        return;
+    CDebugLog& log = CDebugLog::GetInstance();
+    if (!root->NameIs("Localisation")) {
+        log.WriteLevel(1, "Warning: Localisation.xml was not loaded -- root must be named\"Localisation\".");
+        return;
+    }
+    for (const enXml* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (!child->NameIs("Translator")) {
+            log.WriteLevel(1, "Warning: Localisation.xml\\Localisation contains wrong tag: \"%s\".",
+                           child->GetName().c_str());
+            continue;
+        }
+        const enXml::tAttribute* key = child->FindAttribute("String");
+        if (!key) {
+            log.WriteLevel(
+                1, "Warning: Localisation.xml\\Localisation\\Translator has no \"String\" attribute.");
+            continue;
+        }
+        const enXml::tAttribute* local = child->FindAttribute("LocalString");
+        if (!local) {
+            log.WriteLevel(
+                1, "Warning: Localisation.xml\\Localisation\\Translator has no \"LocalString\" attribute.");
+            continue;
+        }
+        const uint32_t hash = HashString(key->value);
+        const bool duplicate = std::any_of(m_entries.begin(), m_entries.end(), [&](const tEntry& e) {
+            return e.hash == hash && e.key == key->value;
+        });
+        if (duplicate) {
+            log.WriteLevel(
+                1,
+                "Warning: Localisation.xml\\Localisation\\Translator has duplicated \"String\" attribute: "
+                "%s -- skipping (using first one).",
+                key->value.c_str());
+            continue;
+        }
+        m_entries.push_back({key->value, local->value, hash});
+    }
+}
+
+const CLocalisation::tEntry* CLocalisation::Find(std::string_view key) {
+    const uint32_t hash = HashString(key);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->hash == hash && it->key == key) {
+            m_entries.splice(m_entries.begin(), m_entries, it);
+            return &m_entries.front();
+        }
+    }
+    return nullptr;
+}
+
+const char* CLocalisation::Translate(const char* key) {
+    const tEntry* entry = Find(key);
+    return entry ? entry->local.c_str() : key;
+}
+
+std::string CLocalisation::Translate(const std::string& key) {
+    const tEntry* entry = Find(key);
+    return entry ? entry->local : key;
+}
