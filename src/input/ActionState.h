@@ -68,10 +68,26 @@ struct tActionState {
         fJoystickX = fJoystickY = 0.0f;
         for (float& axis : fDeveloperAxis)
             axis = 0.0f;
-        for (tButtonState* button : {&Left, &Right, &Up, &Down, &DeveloperCamera, &DeveloperDeviceSettings,
-                                     &DeveloperFastForward, &PauseGame, &Escape, &CheatLife, &CheatMoney,
-                                     &ChangeLaser, &NextRocket, &PreviousRocket, &Shoot, &ShootRocket,
-                                     &MouseShoot, &MouseShootRocket, &JoystickShoot, &JoystickShootRocket})
+        for (tButtonState* button : {&Left,
+                                     &Right,
+                                     &Up,
+                                     &Down,
+                                     &DeveloperCamera,
+                                     &DeveloperDeviceSettings,
+                                     &DeveloperFastForward,
+                                     &PauseGame,
+                                     &Escape,
+                                     &CheatLife,
+                                     &CheatMoney,
+                                     &ChangeLaser,
+                                     &NextRocket,
+                                     &PreviousRocket,
+                                     &Shoot,
+                                     &ShootRocket,
+                                     &MouseShoot,
+                                     &MouseShootRocket,
+                                     &JoystickShoot,
+                                     &JoystickShootRocket})
             button->Clear();
         for (int i = 0; i < kDeveloperAxisCount; ++i) {
             DeveloperNudgeIncrease[i].Clear();
