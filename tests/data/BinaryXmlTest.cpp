@@ -1,0 +1,302 @@
+#include "data/BinaryXml.h"
+
+#include "app/DebugLog.h"
+#include "data/Xml.h"
+#include "platform/FileSystem.h"
+#include "support/TempFolder.h"
+#include "support/XmlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Convert(const enXml& tree) {
+    Bytes out;
+    EXPECT_TRUE(CXmlBmlConverter::Convert(tree, out));
+    return out;
+}
+
+// The body with a correct trailer appended.
+Bytes WithTrailer(Bytes body) {
+    const uint64_t t = BinaryXml::ComputeChecksum(body.data(), body.size());
+    for (int i = 0; i < 8; ++i)
+        body.push_back(static_cast<uint8_t>(t >> (8 * i)));
+    return body;
+}
+
+Bytes Body(const Bytes& file) { return Bytes(file.begin(), file.end() - 8); }
+
+void AppendText(Bytes& out, const std::string& text) {
+    out.push_back(static_cast<uint8_t>(text.size() >> 8));
+    out.push_back(static_cast<uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+std::unique_ptr<enXml> Parse(const Bytes& bytes) { return ParseBinaryXml(bytes.data(), bytes.size()); }
+
+std::string ValueOf(const enXml& root, const char* child) {
+    const enXml* node = root.FindChild(child);
+    if (!node || node->GetAttributes().size() != 1)
+        return "<missing>";
+    return node->GetAttributes()[0].value;
+}
+
+TEST(BinaryXmlChecksum, SumAndSquaresModulo256) {
+    const Bytes payload = {0x01, 0x02, 0x03};
+    const Bytes file = WithTrailer(payload);
+    EXPECT_EQ(Bytes(file.begin() + 3, file.end()), (Bytes{0x06, 0, 0, 0, 0x0E, 0, 0, 0}));
+
+    const Bytes ff = {0xFF, 0xFF};
+    // 255 * 255 = 0xFE01: only the low byte of each square counts.
+    EXPECT_EQ(BinaryXml::ComputeChecksum(ff.data(), ff.size()), (uint64_t{2} << 32) + 510);
+    EXPECT_EQ(BinaryXml::ComputeChecksum(nullptr, 0), 0u);
+}
+
+TEST(BinaryXml, ValueNodeAndPlainElementBytes) {
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<Root><iLives Value="3"/><Lives Value="3"/></Root>)");
+    ASSERT_TRUE(tree);
+    const Bytes file = Convert(*tree);
+
+    Bytes expected;
+    AppendText(expected, "Root");
+    expected.insert(expected.end(), {0x00, 0x00, 0x02});
+    AppendText(expected, "iLives");
+    expected.insert(expected.end(), {0x01, 0x01, 0x03, 0x00, 0x00, 0x00});
+    AppendText(expected, "Lives");
+    expected.insert(expected.end(), {0x00, 0x01, 0x00});
+    AppendText(expected, "Value");
+    AppendText(expected, "3");
+    EXPECT_EQ(file, WithTrailer(expected));
+
+    std::unique_ptr<enXml> back = Parse(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ValueOf(*back, "iLives"), "3");
+    EXPECT_EQ(back->FindChild("iLives")->GetAttributes()[0].name->text, "Value");
+    EXPECT_EQ(ValueOf(*back, "Lives"), "3");
+}
+
+TEST(BinaryXml, BuiltInStringsIgnoreCaseAndReadBackCanonical) {
+    std::unique_ptr<enXml> tree =
+        XmlFromText(R"(<entity name="Ship" FILENAME="model"><subentity/><sModel Value="ai"/></entity>)");
+    ASSERT_TRUE(tree);
+    const Bytes file = Convert(*tree);
+    ASSERT_GE(file.size(), 3u);
+    EXPECT_EQ(file[0], 0x80); // entity: the first "Entity", not number 10
+    EXPECT_EQ(file[1], 0x00);
+    EXPECT_EQ(file[4], 0x81); // name
+    EXPECT_EQ(file[5], 0x00); // "Ship" has no number
+    std::unique_ptr<enXml> back = Parse(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetName(), "Entity");
+    ASSERT_EQ(back->GetAttributes().size(), 2u);
+    EXPECT_EQ(back->GetAttributes()[0].name->text, "Name");
+    EXPECT_EQ(back->GetAttributes()[1].name->text, "FileName");
+    EXPECT_EQ(back->GetAttributes()[1].value, "Model");
+    EXPECT_EQ(back->GetFirstChild()->GetName(), "SubEntity");
+    EXPECT_EQ(ValueOf(*back, "sModel"), "AI");
+
+    // Number 10 is "Entity" as well.
+    Bytes body = {0x8A, 0x00, 0x00, 0x00};
+    std::unique_ptr<enXml> ten = Parse(WithTrailer(body));
+    ASSERT_TRUE(ten);
+    EXPECT_EQ(ten->GetName(), "Entity");
+}
+
+TEST(BinaryXml, ValueTypesRoundTripWithTheirTextForms) {
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<V>
+        <fA Value="0.1"/> <fB Value="0.033333335"/> <fBad Value="x"/>
+        <iA Value="-12"/> <iBad Value="abc"/> <dwA Value="FF00ab"/> <dwBad Value="zz"/>
+        <p3A Value="1,2.5,-3"/> <p3Short Value="4"/>
+        <b3A Value="0,0,0,1,2,3"/> <b3Bad Value="nothing"/>
+        <bA Value="FALSE"/> <bB Value="0"/> <sA Value="text"/> <sEmpty Value=""/>
+        <fTwo Value="1" Other="2"/> <fKid Value="1"><X/></fKid>
+    </V>)");
+    ASSERT_TRUE(tree);
+    const Bytes file = Convert(*tree);
+    std::unique_ptr<enXml> back = Parse(file);
+    ASSERT_TRUE(back);
+    const std::pair<const char*, const char*> cases[] = {
+        {"fA", "0.1"},
+        {"fB", "0.0333333"},
+        {"fBad", "0"},
+        {"iA", "-12"},
+        {"iBad", "0"},
+        {"dwA", "ff00ab"},
+        {"dwBad", "0"},
+        {"p3A", "1,2.5,-3"},
+        {"p3Short", "4,0,0"},
+        {"b3A", "0,0,0,1,2,3"},
+        {"b3Bad", "0,0,0,-1.19209e-07,-1.19209e-07,-1.19209e-07"},
+        {"bA", "false"},
+        {"bB", "true"},
+        {"sA", "text"},
+        {"sEmpty", ""},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(ValueOf(*back, name), text) << name;
+    // Not value nodes: two attributes, or a child.
+    EXPECT_EQ(back->FindChild("fTwo")->GetAttributes().size(), 2u);
+    EXPECT_EQ(back->FindChild("fTwo")->GetAttributes()[0].value, "1");
+    EXPECT_TRUE(back->FindChild("fKid")->HasChildren());
+
+    // 0.1 is stored as the single closest to it.
+    std::unique_ptr<enXml> one = XmlFromText(R"(<fA Value="0.1"/>)");
+    const Bytes single = Convert(*one);
+    EXPECT_EQ(Bytes(single.begin(), single.end() - 8), (Bytes{0x00, 0x02, 'f', 'A', 0x01, 0x03, 0xCD, 0xCC, 0xCC, 0x3D}));
+}
+
+TEST(BinaryXml, OrderOfAttributesAndChildrenSurvives) {
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<R z="1" a="2" m="3"><C3/><C1/><C2 k="v"><D/></C2></R>)");
+    ASSERT_TRUE(tree);
+    std::unique_ptr<enXml> back = Parse(Convert(*tree));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetAttributes().size(), 3u);
+    EXPECT_EQ(back->GetAttributes()[0].name->text, "z");
+    EXPECT_EQ(back->GetAttributes()[2].name->text, "m");
+    std::string names;
+    for (const enXml* c = back->GetFirstChild(); c; c = c->GetNextSibling())
+        names += c->GetName() + ",";
+    EXPECT_EQ(names, "C3,C1,C2,");
+    EXPECT_NE(back->FindNode("C2/D"), nullptr);
+}
+
+TEST(BinaryXml, LimitsOfTheCountsAreWrittenOrRefused) {
+    TempFolder folder;
+    folder.PointGameHere();
+    FileSystem::CreateFolders(CDebugLog::GetLogFolder());
+
+    enXml fits("Fits");
+    for (int i = 0; i < 63; ++i)
+        fits.SetIntAttribute("a" + std::to_string(i), i);
+    for (int i = 0; i < 1023; ++i)
+        fits.AddChild("C");
+    const Bytes file = Convert(fits);
+    EXPECT_EQ(file[7], 63 | 0xC0);
+    EXPECT_EQ(file[8], 0xFF);
+    std::unique_ptr<enXml> back = Parse(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetAttributes().size(), 63u);
+    EXPECT_EQ(back->CountChildren(), 1023);
+
+    enXml tooManyAttributes("A");
+    for (int i = 0; i < 64; ++i)
+        tooManyAttributes.SetIntAttribute("a" + std::to_string(i), i);
+    enXml tooManyChildren("C");
+    for (int i = 0; i < 1024; ++i)
+        tooManyChildren.AddChild("C");
+    enXml deepOverflow("Top");
+    deepOverflow.AddChild("Inner")->tmTree<enXml>::AddChild(tooManyChildren.Clone().release());
+    for (const enXml* tree : {&tooManyAttributes, &tooManyChildren, &deepOverflow}) {
+        Bytes out = {1, 2, 3};
+        EXPECT_FALSE(CXmlBmlConverter::Convert(*tree, out)) << tree->GetName();
+        EXPECT_TRUE(out.empty());
+    }
+    std::string log;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(FileSystem::ReadFile(CDebugLog::GetInstance().GetFilePath(), raw));
+    log.assign(raw.begin(), raw.end());
+    EXPECT_NE(log.find("Error! CXmlBmlConverter::  Overflowed num children or pairs."), std::string::npos);
+
+    enXml longText("L");
+    longText.SetStringAttribute("s", std::string(4096, 'x'));
+    Bytes out;
+    EXPECT_FALSE(CXmlBmlConverter::Convert(longText, out));
+    longText.SetStringAttribute("s", std::string(4095, 'x'));
+    EXPECT_TRUE(Parse(Convert(longText)));
+}
+
+TEST(BinaryXml, EveryOneByteChangeBeforeTheTrailerIsRejected) {
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<R a="b"><iX Value="7"/><fY Value="2.5"/></R>)");
+    ASSERT_TRUE(tree);
+    const Bytes file = Convert(*tree);
+    ASSERT_TRUE(Parse(file));
+    for (size_t i = 0; i + 8 < file.size(); ++i) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes changed = file;
+            changed[i] ^= flip;
+            EXPECT_FALSE(Parse(changed)) << "byte " << i;
+        }
+    }
+    for (size_t length = 0; length < file.size(); ++length)
+        EXPECT_FALSE(ParseBinaryXml(file.data(), length)) << length;
+}
+
+TEST(BinaryXml, TruncatedOrHostileContentWithValidTrailerGivesNone) {
+    std::unique_ptr<enXml> tree =
+        XmlFromText(R"(<R a="b"><iX Value="7"/><b3Y Value="1,2,3,4,5,6"/><sZ Value="zz"/><E k="v"/></R>)");
+    ASSERT_TRUE(tree);
+    const Bytes body = Body(Convert(*tree));
+    // Every proper prefix of the root record runs out of bytes somewhere.
+    for (size_t length = 0; length < body.size(); ++length) {
+        const Bytes cut(body.begin(), body.begin() + static_cast<long>(length));
+        EXPECT_FALSE(Parse(WithTrailer(cut))) << length;
+    }
+    // Bytes after the root record are ignored.
+    Bytes extra = body;
+    extra.insert(extra.end(), {0xDE, 0xAD});
+    EXPECT_TRUE(Parse(WithTrailer(extra)));
+
+    const std::vector<std::pair<const char*, Bytes>> hostile = {
+        {"built-in number 13", {0x8D, 0x00, 0x00, 0x00}},
+        {"text of 4096 bytes", {0x10, 0x00}},
+        {"length past the end", {0x7F, 0xFF, 'a'}},
+        {"value type 7", {0x00, 0x01, 'x', 0x01, 0x07, 0, 0, 0, 0}},
+        {"1023 children, none there", {0x80, 0x00, 0xC0, 0xFF}},
+        {"attribute without value", {0x80, 0x00, 0x01, 0x00, 0x81}},
+    };
+    for (const auto& [what, bytes] : hostile)
+        EXPECT_FALSE(Parse(WithTrailer(bytes))) << what;
+
+    // Another kind byte is an empty element and consumes no counts.
+    std::unique_ptr<enXml> odd = Parse(WithTrailer({0x80, 0x05, 0xFF, 0xFF}));
+    ASSERT_TRUE(odd);
+    EXPECT_TRUE(odd->GetAttributes().empty());
+    EXPECT_FALSE(odd->HasChildren());
+}
+
+TEST(BinaryXml, NestingDeeperThanTheLimitGivesNone) {
+    auto nested = [](int depth) {
+        Bytes body;
+        for (int i = 0; i < depth; ++i)
+            body.insert(body.end(), {0x80, 0x00, 0x00, 0x01});
+        body.insert(body.end(), {0x80, 0x00, 0x00, 0x00});
+        return WithTrailer(body);
+    };
+    EXPECT_TRUE(Parse(nested(BinaryXml::kMaxDepth)));
+    EXPECT_FALSE(Parse(nested(BinaryXml::kMaxDepth + 1)));
+    EXPECT_FALSE(Parse(nested(200000)));
+}
+
+TEST(BinaryXml, SaveToFileWritesTheLbmBesideTheXmlName) {
+    TempFolder folder;
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
+    ASSERT_TRUE(tree);
+    const std::string path = folder.Engine() + "\\Options.xml";
+    tree->SaveToFile(path);
+    ASSERT_TRUE(folder.Has("Options.lbm"));
+    EXPECT_FALSE(folder.Has("Options.xml"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(folder.Engine() + "\\Options.lbm", bytes));
+    EXPECT_EQ(bytes, Convert(*tree));
+
+    // A tree that does not fit leaves the old file as it was.
+    enXml tooBig("Options");
+    for (int i = 0; i < 64; ++i)
+        tooBig.SetIntAttribute("a" + std::to_string(i), i);
+    tooBig.SaveToFile(path);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(FileSystem::ReadFile(folder.Engine() + "\\Options.lbm", after));
+    EXPECT_EQ(after, bytes);
+
+    // A path shorter than three characters and a folder that does not exist are skipped.
+    tree->SaveToFile("ab");
+    tree->SaveToFile(folder.Engine() + "\\missing\\Options.xml");
+    EXPECT_FALSE(folder.Has("missing"));
+}
+
+} // namespace
