@@ -217,29 +217,34 @@ bool CGroupFile::ReadFile(std::string_view fullPath, std::vector<uint8_t>& out) 
     if (!m_file)
         return false;
     const tFileEntry* entry = FindEntry(fullPath);
-    if (!entry)
+    return entry && ReadEntry(*entry, fullPath, out);
+}
+
+bool CGroupFile::ReadEntry(const tFileEntry& entry, std::string_view pathForLog, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!m_file)
         return false;
-    const std::string path(fullPath);
-    if (entry->offset > m_fileSize ||
-        std::fseek(m_file.get(), static_cast<long>(entry->offset), SEEK_SET) != 0) {
+    const std::string path(pathForLog);
+    if (entry.offset > m_fileSize ||
+        std::fseek(m_file.get(), static_cast<long>(entry.offset), SEEK_SET) != 0) {
         CDebugLog::GetInstance().WriteLevel(
-            1, "Error in group file! Failed to seek to position %u for reading file %s!", entry->offset,
+            1, "Error in group file! Failed to seek to position %u for reading file %s!", entry.offset,
             path.c_str());
         return false;
     }
     // The size is checked against the archive before allocating: a damaged entry must not ask for gigabytes.
-    if (entry->size > m_fileSize - entry->offset) {
+    if (entry.size > m_fileSize - entry.offset) {
         CDebugLog::GetInstance().WriteLevel(
             1, "Error in group file! Failed to read file %s! (Position %u, size %u).", path.c_str(),
-            entry->offset, entry->size);
+            entry.offset, entry.size);
         return false;
     }
-    out.resize(entry->size);
-    if (entry->size != 0 && std::fread(out.data(), 1, entry->size, m_file.get()) != entry->size) {
+    out.resize(entry.size);
+    if (entry.size != 0 && std::fread(out.data(), 1, entry.size, m_file.get()) != entry.size) {
         out.clear();
         CDebugLog::GetInstance().WriteLevel(
             1, "Error in group file! Failed to read file %s! (Position %u, size %u).", path.c_str(),
-            entry->offset, entry->size);
+            entry.offset, entry.size);
         return false;
     }
     return true;

@@ -58,6 +58,10 @@ public:
     // Reads the entry for `fullPath` (a path under the folder of the executable) into `out`.
     // This is the "grouped" half of every content lookup, the XML cache's included.
     [[nodiscard]] bool ReadFile(std::string_view fullPath, std::vector<uint8_t>& out);
+    // Reads one entry found by walking GetRoot() (the content tool); `pathForLog` names it in
+    // the error lines.
+    [[nodiscard]] bool ReadEntry(const tFileEntry& entry, std::string_view pathForLog,
+                                 std::vector<uint8_t>& out);
     // Where the entry lies inside the archive, without reading it (music streams from here).
     [[nodiscard]] bool LocateFile(std::string_view fullPath, uint32_t& offset, uint32_t& size) const;
     // Full paths (folder path, '\', name) of the ".x" entries in `folderPath` and, with
