@@ -9,6 +9,7 @@ namespace MessageBox {
 namespace {
 
 bool g_enabled = true;
+Handler g_handler;
 
 // A box needs a display; SDL would otherwise try to open one and fail after a delay at best.
 bool CanShowBox() {
@@ -35,6 +36,10 @@ void ToStandardError(const char* label, const std::string& title, const std::str
 void Show(Kind kind, const std::string& title, const std::string& text, void* parentWindow) {
     static const char* const labels[] = {"error", "warning", "information"};
     const int index = static_cast<int>(kind);
+    if (g_handler) {
+        g_handler({kind, title, text, false});
+        return;
+    }
     if (CanShowBox()) {
         const Uint32 flags = kind == Kind::Error     ? SDL_MESSAGEBOX_ERROR
                              : kind == Kind::Warning ? SDL_MESSAGEBOX_WARNING
@@ -47,6 +52,8 @@ void Show(Kind kind, const std::string& title, const std::string& text, void* pa
 }
 
 bool AskYesNo(const std::string& title, const std::string& text, bool answerWithoutBox, void* parentWindow) {
+    if (g_handler)
+        return g_handler({Kind::Warning, title, text, true});
     if (CanShowBox()) {
         const SDL_MessageBoxButtonData buttons[] = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -65,6 +72,10 @@ bool AskYesNo(const std::string& title, const std::string& text, bool answerWith
     }
     ToStandardError(answerWithoutBox ? "question, answered yes" : "question, answered no", title, text);
     return answerWithoutBox;
+}
+
+void SetHandler(Handler handler) {
+    g_handler = std::move(handler);
 }
 
 void SetEnabled(bool enabled) noexcept {
