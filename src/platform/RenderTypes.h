@@ -233,7 +233,7 @@ struct DeviceCaps {
     uint32_t maxActiveLights = kMaxLights;
     uint32_t maxUserClipPlanes = kMaxClipPlanes;
     uint32_t maxTextureStages = kMaxTextureStages;
-    uint32_t maxTextureWidth = 4096, maxTextureHeight = 4096;
+    uint32_t maxTextureWidth = 8192, maxTextureHeight = 8192;
     uint32_t maxPrimitiveCount = 0xFFFFF;
 };
 
