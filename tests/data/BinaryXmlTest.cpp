@@ -169,6 +169,7 @@ TEST(BinaryXml, LimitsOfTheCountsAreWrittenOrRefused) {
     TempFolder folder;
     folder.PointGameHere();
     FileSystem::CreateFolders(CDebugLog::GetLogFolder());
+    CDebugLog::DestroyInstance(); // log into this folder
 
     enXml fits("Fits");
     for (int i = 0; i < 63; ++i)
