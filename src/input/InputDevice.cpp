@@ -1,0 +1,195 @@
+#include "input/InputDevice.h"
+
+#include <cstdio>
+
+#include "data/Broker.h"
+#include "data/Localisation.h"
+
+namespace {
+
+// Longest key name that fits the configuration screens.
+constexpr size_t kMaxKeyNameLength = 20;
+
+int ButtonBase(eInputDeviceKind kind) {
+    switch (kind) {
+    case eInputDeviceKind::Keyboard:
+        return 0;
+    case eInputDeviceKind::Mouse:
+        return kMouseButtonOffset;
+    case eInputDeviceKind::Joystick:
+        return kJoystickButtonOffset;
+    }
+    return 0;
+}
+
+int ButtonCount(eInputDeviceKind kind) {
+    switch (kind) {
+    case eInputDeviceKind::Keyboard:
+        return kKeyboardStateSize;
+    case eInputDeviceKind::Mouse:
+        return kMouseButtonCount;
+    case eInputDeviceKind::Joystick:
+        return kJoystickButtonCount;
+    }
+    return 0;
+}
+
+// Fills the one "%d" (or "%i") of a translated format with `number`. The format comes from a
+// data file, so it is never handed to printf: any other conversion makes it unusable and the
+// untranslated format is used instead.
+bool FillNumber(const std::string& format, int number, std::string& out) {
+    out.clear();
+    bool filled = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+            continue;
+        }
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        ++i;
+        if (next == '%') {
+            out += '%';
+        } else if ((next == 'd' || next == 'i') && !filled) {
+            out += std::to_string(number);
+            filled = true;
+        } else {
+            return false;
+        }
+    }
+    return filled;
+}
+
+constexpr const char* kButtonFormat = "Button %d";
+
+std::string ButtonDisplayName(int number) {
+    std::string name;
+    if (!FillNumber(CLocalisation::GetInstance().Translate(std::string(kButtonFormat)), number, name))
+        FillNumber(kButtonFormat, number, name);
+    return name;
+}
+
+} // namespace
+
+CInputDevice::CInputDevice(IInputBackend& backend, const bool& inputBlocked, eInputDeviceKind kind)
+    : m_backend(backend), m_inputBlocked(inputBlocked), m_kind(kind), m_stateSize(::GetStateSize(kind)),
+      m_buttonBase(ButtonBase(kind)), m_buttonCount(ButtonCount(kind)) {}
+
+bool CInputDevice::Create() {
+    m_bOpen = m_backend.Open(m_kind);
+    return m_bOpen;
+}
+
+bool CInputDevice::Release() {
+    if (m_bOpen)
+        m_backend.Close(m_kind);
+    m_bOpen = false;
+    return true;
+}
+
+void CInputDevice::Update() {
+    m_previous = m_current;
+    if (!m_bOpen)
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_backend.Read(m_kind, m_current.data()))
+            return;
+        m_backend.Acquire(m_kind);
+    }
+    // Lost (window in the background, joystick unplugged): nothing reads as held, and no stale
+    // motion is read again.
+    m_current.fill(0);
+}
+
+std::string CInputDevice::GetObjectName(int index) const {
+    if (!InRange(index))
+        return {};
+    return m_backend.GetObjectName(m_kind, m_buttonBase + index);
+}
+
+int CInputDevice::GetFirstPressed() const {
+    for (int i = 0; i < m_buttonCount; ++i)
+        if (ButtonByte(m_current, i) && !ButtonByte(m_previous, i))
+            return m_buttonBase + i;
+    return -1;
+}
+
+bool CInputDevice::IsDown(int index) const noexcept {
+    return !m_inputBlocked && InRange(index) && ButtonByte(m_current, index);
+}
+
+bool CInputDevice::IsPressed(int index) const noexcept {
+    return !m_inputBlocked && InRange(index) && ButtonByte(m_current, index) &&
+           !ButtonByte(m_previous, index);
+}
+
+bool CInputDevice::IsReleased(int index) const noexcept {
+    return !m_inputBlocked && InRange(index) && !ButtonByte(m_current, index) &&
+           ButtonByte(m_previous, index);
+}
+
+int32_t CInputDevice::GetAxis(int code) const noexcept {
+    return ReadRecordInt(m_current.data(), m_stateSize, code);
+}
+
+bool CInputDevice::AnyButtonPressed() const noexcept {
+    if (m_inputBlocked)
+        return false;
+    for (int i = 0; i < m_buttonCount; ++i)
+        if (ButtonByte(m_current, i) && !ButtonByte(m_previous, i))
+            return true;
+    return false;
+}
+
+CInputDeviceKeyboard::CInputDeviceKeyboard(IInputBackend& backend, const bool& inputBlocked)
+    : CInputDevice(backend, inputBlocked, eInputDeviceKind::Keyboard) {
+    // Typing between two frame steps rarely exceeds this; the buffer is emptied every step.
+    m_typedText.reserve(64);
+}
+
+std::string CInputDeviceKeyboard::GetObjectName(int index) const {
+    if (!InRange(index))
+        return {};
+    std::string name = CInputDevice::GetObjectName(index);
+    // A name the screens cannot show (too long, characters the code page lacks, none at all)
+    // is replaced by our own.
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find('?') != std::string::npos)
+        name = GetScanCodeName(index);
+    return name;
+}
+
+void CInputDeviceKeyboard::Consume(int index) noexcept {
+    if (InRange(index))
+        m_previous[static_cast<size_t>(index)] = m_current[static_cast<size_t>(index)];
+}
+
+CInputDeviceMouse::CInputDeviceMouse(IInputBackend& backend, const bool& inputBlocked)
+    : CInputDevice(backend, inputBlocked, eInputDeviceKind::Mouse) {}
+
+std::string CInputDeviceMouse::GetDisplayName(int code) const {
+    return ButtonDisplayName(code - (kMouseButtonOffset - 1));
+}
+
+void CInputDeviceMouse::GetMouseCursorPosition(float& x, float& y) {
+    float fx = 0.0f, fy = 0.0f;
+    const enXml* mouse = GetBroker().FindNode("Mouse");
+    if (mouse && mouse->GetFloatSubParameter("fXPosition", fx) &&
+        mouse->GetFloatSubParameter("fYPosition", fy)) {
+        x = fx;
+        y = fy;
+        return;
+    }
+    x = y = 0.0f;
+}
+
+bool CInputDeviceMouse::IsMouseCursorVisible() {
+    bool visible = false;
+    const enXml* mouse = GetBroker().FindNode("Mouse");
+    return mouse && mouse->GetBoolSubParameter("bVisible", visible) && visible;
+}
+
+CInputDeviceJoystick::CInputDeviceJoystick(IInputBackend& backend, const bool& inputBlocked)
+    : CInputDevice(backend, inputBlocked, eInputDeviceKind::Joystick) {}
+
+std::string CInputDeviceJoystick::GetDisplayName(int code) const {
+    return ButtonDisplayName(code - (kJoystickButtonOffset - 1));
+}

@@ -1,0 +1,85 @@
+#include "input/InputDeviceManager.h"
+
+#include "input/InputRecording.h"
+
+CInputDeviceManager::CInputDeviceManager() = default;
+
+CInputDeviceManager::~CInputDeviceManager() {
+    // The replayer points into the back end: it goes first.
+    m_replayer.reset();
+    m_recorder.reset();
+    if (m_keyboard)
+        m_keyboard->Release();
+    if (m_mouse)
+        m_mouse->Release();
+    if (m_joystick)
+        m_joystick->Release();
+}
+
+int CInputDeviceManager::Init(std::unique_ptr<IInputBackend> backend) {
+    if (!backend)
+        return -1;
+    m_backend = std::move(backend);
+    m_keyboard = std::make_unique<CInputDeviceKeyboard>(*m_backend, m_bInputBlocked);
+    m_keyboard->Create();
+    m_mouse = std::make_unique<CInputDeviceMouse>(*m_backend, m_bInputBlocked);
+    m_mouse->Create();
+    m_joystick = std::make_unique<CInputDeviceJoystick>(*m_backend, m_bInputBlocked);
+    m_joystick->Create();
+    return 0;
+}
+
+void CInputDeviceManager::UpdateAll() {
+    if (!m_backend)
+        return;
+    if (m_replayer)
+        m_replayer->FeedFrame(*this);
+    m_keyboard->Update();
+    m_mouse->Update();
+    m_joystick->Update();
+    m_bLeftAltDown = m_backend->IsLeftAltDown();
+    m_bPointerValid = m_backend->GetPointer(m_pointer);
+    if (m_recorder)
+        m_recorder->WriteFrame(*this);
+}
+
+CInputDevice* CInputDeviceManager::GetDevice(int kind) const noexcept {
+    switch (kind) {
+    case 0:
+        return m_keyboard.get();
+    case 1:
+        return m_mouse.get();
+    case 2:
+        return m_joystick.get();
+    default:
+        return nullptr;
+    }
+}
+
+bool CInputDeviceManager::AnyInput() const noexcept {
+    return (m_keyboard && m_keyboard->GetKeyPressedFlag()) || (m_mouse && m_mouse->AnyPressed()) ||
+           (m_joystick && m_joystick->AnyPressed());
+}
+
+void CInputDeviceManager::OnKeyDownMessage() noexcept {
+    if (m_keyboard && !m_replayer)
+        m_keyboard->SetKeyPressedFlag();
+}
+
+void CInputDeviceManager::OnCharacterMessage(char c) {
+    if (m_keyboard && !m_replayer)
+        m_keyboard->AppendTypedChar(c);
+}
+
+void CInputDeviceManager::ClearTypedText() noexcept {
+    if (m_keyboard)
+        m_keyboard->ClearTypedText();
+}
+
+void CInputDeviceManager::SetRecorder(std::unique_ptr<CInputRecorder> recorder) {
+    m_recorder = std::move(recorder);
+}
+
+void CInputDeviceManager::SetReplayer(std::unique_ptr<CInputReplayer> replayer) {
+    m_replayer = std::move(replayer);
+}

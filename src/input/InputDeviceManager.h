@@ -1,0 +1,79 @@
+#pragma once
+
+// Owner of the three input devices and of the back end they read. The application starts it
+// once (InitApplication), updates it once per frame step at the start of UpdateFrame, feeds it
+// the window's key-down and character messages, clears the typed text after the tick, and
+// destroys it at shutdown.
+
+#include <memory>
+
+#include "core/Singleton.h"
+#include "input/InputDevice.h"
+
+class CInputRecorder;
+class CInputReplayer;
+
+class CInputDeviceManager : public tmSingleton<CInputDeviceManager> {
+public:
+    CInputDeviceManager();
+    // Releases each device, then the back end.
+    ~CInputDeviceManager();
+    CInputDeviceManager(const CInputDeviceManager&) = delete;
+    CInputDeviceManager& operator=(const CInputDeviceManager&) = delete;
+
+    // Takes the back end and creates the keyboard, the mouse and the joystick in that order,
+    // opening each; one that does not open stays present and reads as released. Returns 0, or
+    // -1 without a back end (then there are no devices and no controllers should be made).
+    int Init(std::unique_ptr<IInputBackend> backend);
+    // Once per frame step, before the controllers: reads keyboard, mouse and joystick.
+    void UpdateAll();
+
+    // 0 keyboard, 1 mouse, 2 joystick; null for other values and before Init.
+    [[nodiscard]] CInputDevice* GetDevice(int kind) const noexcept;
+    [[nodiscard]] CInputDeviceKeyboard* GetKeyboard() const noexcept { return m_keyboard.get(); }
+    [[nodiscard]] CInputDeviceMouse* GetMouse() const noexcept { return m_mouse.get(); }
+    [[nodiscard]] CInputDeviceJoystick* GetJoystick() const noexcept { return m_joystick.get(); }
+
+    // A key-down message arrived since the last clear, or a mouse or joystick button went down
+    // this frame step (skippable screens).
+    [[nodiscard]] bool AnyInput() const noexcept;
+
+    // While set, every down/pressed/released query of every device answers false; the
+    // first-pressed query still works (key capture sets it).
+    [[nodiscard]] bool IsInputBlocked() const noexcept { return m_bInputBlocked; }
+    void SetInputBlocked(bool blocked) noexcept { m_bInputBlocked = blocked; }
+
+    // The window's key-down (and system key-down) message. Ignored while replaying.
+    void OnKeyDownMessage() noexcept;
+    // The window's character message: appends the byte to the typed text. Ignored while
+    // replaying.
+    void OnCharacterMessage(char c);
+    // After the frame step's ticks: empties the typed text and the key-pressed flag.
+    void ClearTypedText() noexcept;
+
+    // Left Alt and the system pointer as read by the last UpdateAll.
+    [[nodiscard]] bool IsLeftAltDown() const noexcept { return m_bLeftAltDown; }
+    // False when the pointer is over no window of ours.
+    [[nodiscard]] bool GetPointer(tPointerState& pointer) const noexcept {
+        pointer = m_pointer;
+        return m_bPointerValid;
+    }
+
+    // Every later UpdateAll writes its frame to the recorder.
+    void SetRecorder(std::unique_ptr<CInputRecorder> recorder);
+    // Every later UpdateAll takes its frame from the replayer, whose back end must be the one
+    // given to Init; live window key messages are ignored from then on.
+    void SetReplayer(std::unique_ptr<CInputReplayer> replayer);
+
+private:
+    bool m_bInputBlocked = false;
+    bool m_bLeftAltDown = false;
+    bool m_bPointerValid = false;
+    tPointerState m_pointer;
+    std::unique_ptr<IInputBackend> m_backend;
+    std::unique_ptr<CInputDeviceKeyboard> m_keyboard;
+    std::unique_ptr<CInputDeviceMouse> m_mouse;
+    std::unique_ptr<CInputDeviceJoystick> m_joystick;
+    std::unique_ptr<CInputRecorder> m_recorder;
+    std::unique_ptr<CInputReplayer> m_replayer;
+};
