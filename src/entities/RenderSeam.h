@@ -31,6 +31,8 @@ struct tEntityRenderHooks {
     void (*SetAlpha)(CModel* model, uint8_t alpha) = nullptr;
     // Sets the colour and re-applies it.
     void (*SetColor)(CModel* model, uint32_t argb) = nullptr;
+    // Sets the model's texture translation (u, v) and switches its texture transform on.
+    void (*SetTextureTranslation)(CModel* model, float u, float v) = nullptr;
     void (*RenderModel)(CModel* model, const Matrix4& world) = nullptr;
     void (*RenderShadow)(CModel* model, const Matrix4& world) = nullptr;
     // Forwards a device event (`device` given for Init); false on failure.
