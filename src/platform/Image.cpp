@@ -146,6 +146,19 @@ uint16_t Pack16(uint32_t argb, int aBits, int rBits, int gBits, int bBits) {
     return static_cast<uint16_t>((a << (rBits + gBits + bBits)) | (r << (gBits + bBits)) | (g << bBits) | b);
 }
 
+// stb_image pads a short uncompressed TGA with zeros; we refuse it instead. (Run-length
+// encoded TGAs cannot be measured before decoding; a short one is padded.)
+bool TgaTooShort(const uint8_t* b, size_t size) {
+    if (size < 18)
+        return true;
+    uint32_t type = b[2];
+    if (type != 1 && type != 2 && type != 3)
+        return false;
+    size_t colorMap = b[1] ? size_t{Read16(b + 5)} * ((b[7] + 7u) / 8) : 0;
+    size_t pixels = size_t{Read16(b + 12)} * Read16(b + 14) * ((b[16] + 7u) / 8);
+    return size < 18 + size_t{b[0]} + colorMap + pixels;
+}
+
 } // namespace
 
 bool IsTextureFormat(PixelFormat format) noexcept {
@@ -329,6 +342,10 @@ DeviceResult DecodeImage(const void* data, size_t size, DecodedImage& out) {
     if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0)
         return DecodeDds(bytes, size, out);
 
+    bool png = size >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0;
+    bool bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (!png && !bmp && TgaTooShort(bytes, size))
+        return kDeviceInvalidData;
     int w = 0, h = 0, comp = 0;
     int length = static_cast<int>(size);
     if (!stbi_info_from_memory(bytes, length, &w, &h, &comp) || w <= 0 || h <= 0 ||
@@ -349,12 +366,7 @@ DeviceResult DecodeImage(const void* data, size_t size, DecodedImage& out) {
     out.width = static_cast<uint32_t>(w);
     out.height = static_cast<uint32_t>(h);
     out.format = alpha ? PixelFormat::A8R8G8B8 : PixelFormat::X8R8G8B8;
-    if (size >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0)
-        out.fileFormat = ImageFileFormat::Png;
-    else if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        out.fileFormat = ImageFileFormat::Bmp;
-    else
-        out.fileFormat = ImageFileFormat::Tga;
+    out.fileFormat = png ? ImageFileFormat::Png : bmp ? ImageFileFormat::Bmp : ImageFileFormat::Tga;
     out.levels.push_back(std::move(level));
     return kDeviceOk;
 }

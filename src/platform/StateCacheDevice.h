@@ -148,9 +148,9 @@ public:
     [[nodiscard]] DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                              PixelFormat format, Pool pool, std::unique_ptr<Texture>& out) override;
     [[nodiscard]] DeviceResult CreateTextureFromFile(std::string_view path, const TextureLoadParams& params,
-                                                     std::unique_ptr<Texture>& out, ImageInfo* info) override;
+                                                     std::unique_ptr<Texture>& out, ImageInfo* info = nullptr) override;
     [[nodiscard]] DeviceResult CreateTextureFromMemory(const void* data, size_t size, const TextureLoadParams& params,
-                                                       std::unique_ptr<Texture>& out, ImageInfo* info) override;
+                                                       std::unique_ptr<Texture>& out, ImageInfo* info = nullptr) override;
 
     [[nodiscard]] DeviceResult TestCooperativeLevel() override;
     void SimulateDeviceLoss(uint32_t lostChecks) override;
