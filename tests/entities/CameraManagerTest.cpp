@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Math.h"
+#include "platform/RecordingDevice.h"
 
 namespace {
 
@@ -129,4 +130,40 @@ TEST_F(CameraManagerTest, DegenerateCamerasStayFinite) {
         for (const auto& row : m->m)
             for (float v : row)
                 EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(CameraManagerTest, ApplySendsTheTransformsOnlyWhenTheOtherCameraWasOnTheDevice) {
+    CCameraManager& cameras = CCameraManager::GetInstance();
+    RecordingDevice device(640, 480);
+    auto transformsSent = [&] { return device.GetCallCount(DeviceCall::SetTransform); };
+
+    cameras.Apply3D(device);
+    EXPECT_EQ(2u, transformsSent());
+    EXPECT_EQ(cameras.GetSceneCamera().GetView(), device.GetTransform(TransformType::View));
+    EXPECT_EQ(cameras.GetSceneCamera().GetProjection(), device.GetTransform(TransformType::Projection));
+    cameras.Apply3D(device);
+    EXPECT_EQ(2u, transformsSent());
+
+    cameras.Apply2D(device);
+    EXPECT_EQ(4u, transformsSent());
+    EXPECT_EQ(cameras.GetScreenCamera().GetView(), device.GetTransform(TransformType::View));
+    EXPECT_EQ(cameras.GetScreenCamera().GetProjection(), device.GetTransform(TransformType::Projection));
+    cameras.Apply2D(device);
+    EXPECT_EQ(4u, transformsSent());
+
+    cameras.Apply3D(device);
+    EXPECT_EQ(6u, transformsSent());
+    EXPECT_EQ(cameras.GetSceneCamera().GetView(), device.GetTransform(TransformType::View));
+
+    // A reset device holds nothing of ours; a shake step moves the scene camera.
+    cameras.Restore();
+    cameras.Apply3D(device);
+    EXPECT_EQ(8u, transformsSent());
+    cameras.AddShake({0.0f, 0.0f, 0.01f});
+    cameras.Tick();
+    cameras.Apply3D(device);
+    EXPECT_EQ(10u, transformsSent());
+    EXPECT_EQ(cameras.GetSceneCamera().GetProjection(), device.GetTransform(TransformType::Projection));
+    EXPECT_NE(Matrix4::PerspectiveFovLH(0.7853982f, 640.0f / 480.0f, 1.0f, 300.0f),
+              device.GetTransform(TransformType::Projection));
 }
