@@ -9,67 +9,10 @@
 #include "app/DebugLog.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"
+#include "support/GroupFileBuilder.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-// Archive layout written independently of vltool, byte by byte, so the reader is checked
-// against the format rather than against our own writer.
-struct GrpFileSpec {
-    std::string name;
-    std::string data;
-};
-struct GrpDirSpec {
-    std::string name;
-    std::vector<GrpFileSpec> files;
-    std::vector<GrpDirSpec> dirs;
-};
-
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PatchU32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-struct Pending {
-    size_t offsetField;
-    const std::string* data;
-};
-
-void PutDir(std::string& out, const GrpDirSpec& dir, std::vector<Pending>& pending) {
-    PutU32(out, static_cast<uint32_t>(dir.name.size()));
-    out += dir.name;
-    PutU32(out, static_cast<uint32_t>(dir.files.size()));
-    for (const GrpFileSpec& f : dir.files) {
-        PutU32(out, static_cast<uint32_t>(f.name.size()));
-        out += f.name;
-        pending.push_back({out.size(), &f.data});
-        PutU32(out, 0);
-        PutU32(out, static_cast<uint32_t>(f.data.size()));
-    }
-    PutU32(out, static_cast<uint32_t>(dir.dirs.size()));
-    for (const GrpDirSpec& sub : dir.dirs)
-        PutDir(out, sub, pending);
-}
-
-// The archive bytes; `directoryEnd` receives the size of the version plus the directory.
-std::string BuildGroup(const GrpDirSpec& root, uint32_t version = 1, size_t* directoryEnd = nullptr) {
-    std::string out;
-    PutU32(out, version);
-    std::vector<Pending> pending;
-    PutDir(out, root, pending);
-    if (directoryEnd)
-        *directoryEnd = out.size();
-    for (const Pending& p : pending) {
-        PatchU32(out, p.offsetField, static_cast<uint32_t>(out.size()));
-        out += *p.data;
-    }
-    return out;
-}
 
 GrpDirSpec SampleTree() {
     GrpDirSpec root;
@@ -109,7 +52,7 @@ protected:
 };
 
 TEST_F(GroupFileTest, FindsEntriesIgnoringCaseAndSlashDirection) {
-    ASSERT_TRUE(OpenBytes(BuildGroup(SampleTree())));
+    ASSERT_TRUE(OpenBytes(BuildGroupFile(SampleTree())));
     std::vector<uint8_t> out;
     for (const char* request : {"Sound\\AllSounds.lbm", "sound/allsounds.LBM", "SOUND\\\\ALLSOUNDS.lbm"}) {
         ASSERT_TRUE(Group().ReadFile(Full(request), out)) << request;
@@ -130,14 +73,14 @@ TEST_F(GroupFileTest, FindsEntriesIgnoringCaseAndSlashDirection) {
 }
 
 TEST_F(GroupFileTest, EmptyEntryReadsAsEmptyBuffer) {
-    ASSERT_TRUE(OpenBytes(BuildGroup(SampleTree())));
+    ASSERT_TRUE(OpenBytes(BuildGroupFile(SampleTree())));
     std::vector<uint8_t> out{1, 2, 3};
     ASSERT_TRUE(Group().ReadFile(Full("Empty.txt"), out));
     EXPECT_TRUE(out.empty());
 }
 
 TEST_F(GroupFileTest, PathsOutsideTheGameFolderAreNeverLookedUp) {
-    ASSERT_TRUE(OpenBytes(BuildGroup(SampleTree())));
+    ASSERT_TRUE(OpenBytes(BuildGroupFile(SampleTree())));
     std::vector<uint8_t> out;
     uint32_t offset = 0, size = 0;
     // Same tail, other folder; another drive; the folder itself; a sibling whose name starts alike.
@@ -149,7 +92,7 @@ TEST_F(GroupFileTest, PathsOutsideTheGameFolderAreNeverLookedUp) {
 }
 
 TEST_F(GroupFileTest, ListsModelFilesFilesBeforeSubfolders) {
-    ASSERT_TRUE(OpenBytes(BuildGroup(SampleTree())));
+    ASSERT_TRUE(OpenBytes(BuildGroupFile(SampleTree())));
     const std::string models = Full("Models");
     std::vector<std::string> list{"stale"};
     Group().ListModelFiles(models, list, "*.X", true);
@@ -164,7 +107,7 @@ TEST_F(GroupFileTest, ListsModelFilesFilesBeforeSubfolders) {
 }
 
 TEST_F(GroupFileTest, VersionTwoIsRejectedWithTheVersionLine) {
-    EXPECT_FALSE(OpenBytes(BuildGroup(SampleTree(), 2)));
+    EXPECT_FALSE(OpenBytes(BuildGroupFile(SampleTree(), 2)));
     EXPECT_NE(Log().find("Wrong version of the group file 2i. Must be 1i."), std::string::npos) << Log();
     std::vector<uint8_t> out;
     EXPECT_FALSE(Group().ReadFile(Full("Options.lbm"), out));
@@ -177,7 +120,7 @@ TEST_F(GroupFileTest, MissingArchiveIsLogged) {
 
 TEST_F(GroupFileTest, EveryTruncationInsideTheDirectoryFailsSilently) {
     size_t directoryEnd = 0;
-    const std::string bytes = BuildGroup(SampleTree(), 1, &directoryEnd);
+    const std::string bytes = BuildGroupFile(SampleTree(), 1, &directoryEnd);
     for (size_t length = 0; length < directoryEnd; ++length) {
         EXPECT_FALSE(OpenBytes(bytes.substr(0, length))) << length;
         EXPECT_EQ(Group().GetRoot(), nullptr);
@@ -191,9 +134,9 @@ TEST_F(GroupFileTest, HostileCountsAndLengthsFailWithoutHugeAllocations) {
     // Name of 260 bytes: longer than any stored name may be.
     GrpDirSpec longName;
     longName.files = {{std::string(260, 'a'), "x"}};
-    EXPECT_FALSE(OpenBytes(BuildGroup(longName)));
+    EXPECT_FALSE(OpenBytes(BuildGroupFile(longName)));
     longName.files = {{std::string(259, 'a'), "x"}};
-    EXPECT_TRUE(OpenBytes(BuildGroup(longName)));
+    EXPECT_TRUE(OpenBytes(BuildGroupFile(longName)));
 
     // Counts of four billion in a file of a few bytes.
     std::string bytes;
@@ -210,7 +153,7 @@ TEST_F(GroupFileTest, HostileCountsAndLengthsFailWithoutHugeAllocations) {
 TEST_F(GroupFileTest, EntryPointingPastTheEndIsAReadError) {
     GrpDirSpec root;
     root.files = {{"a.lbm", "abcd"}};
-    std::string bytes = BuildGroup(root);
+    std::string bytes = BuildGroupFile(root);
     const size_t sizeField = bytes.size() - 4 /* data */ - 4 /* subdirectory count */ - 4;
     PatchU32(bytes, sizeField, 0xFFFFFFF0u);
     ASSERT_TRUE(OpenBytes(bytes));
@@ -248,7 +191,7 @@ TEST_F(GroupFileTest, DeeplyNestedFoldersNeitherOverflowTheStackNorLeak) {
 TEST_F(GroupFileTest, LooseFileWinsOverTheGroupEntry) {
     GrpDirSpec root;
     root.dirs = {{"Data", {{"Both.lbm", "grouped"}, {"OnlyGrouped.lbm", "only-in-group"}}, {}}};
-    ASSERT_TRUE(OpenBytes(BuildGroup(root)));
+    ASSERT_TRUE(OpenBytes(BuildGroupFile(root)));
     game.WriteText("data/both.lbm", "loose");
     std::vector<uint8_t> out;
     EXPECT_EQ(ReadContentFile("Data\\Both.lbm", out), eContentSource::Generic);

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "app/DebugLog.h"
+#include "data/GroupFile.h"
+#include "data/Localisation.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "platform/FileSystem.h"
+#include "support/GroupFileBuilder.h"
 #include "support/TempFolder.h"
+#include "support/XmlFixture.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ protected:
         CGlobalOptions::DestroyInstance();
         XmlCache::DestroyInstance();
         CDebugLog::DestroyInstance();
+        CGroupFile::DestroyInstance();
+        CLocalisation::DestroyInstance();
     }
     std::string UserFolder() const { return game.Engine() + "\\user\\Quillon Games\\VoidLancer\\1.0"; }
     static CGlobalOptions& Options() { return CGlobalOptions::GetInstance(); }
@@ -153,6 +159,23 @@ TEST_F(OptionsTest, DebugLevelFromTheFileFiltersTheLog) {
     EXPECT_NE(log.find("0001 ("), std::string::npos);
     EXPECT_NE(log.find("progress line"), std::string::npos);
     EXPECT_EQ(log.find("trace line"), std::string::npos);
+}
+
+TEST_F(OptionsTest, ShippedOptionsAndTextsAreReadFromTheGroupFile) {
+    GrpDirSpec root;
+    root.files = {
+        {"Options.lbm",
+         LbmFromText(R"(<Options><iDebugInfoLevel Value="3"/><bMute Value="true"/></Options>)")},
+        {"Localisation.lbm",
+         LbmFromText(
+             R"(<Localisation><Translator String="Void Lancer" LocalString="VL!"/></Localisation>)")}};
+    const std::string bytes = BuildGroupFile(root);
+    game.WriteBytes("VoidLancer.grp", bytes.data(), bytes.size());
+    ASSERT_TRUE(CGroupFile::GetInstance().Open("VoidLancer.grp"));
+    Options().Load();
+    EXPECT_EQ(Options().iDebugInfoLevel, 3);
+    EXPECT_TRUE(Options().bMute);
+    EXPECT_STREQ(CLocalisation::GetInstance().Translate("Void Lancer"), "VL!");
 }
 
 } // namespace
