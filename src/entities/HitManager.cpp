@@ -1,0 +1,188 @@
+#include "entities/HitManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/DebugLog.h"
+#include "data/Broker.h"
+#include "data/XmlNamePool.h"
+#include "entities/Entity.h"
+
+namespace {
+
+bool IsFlat(const CEntity& entity) {
+    const CModel* model = entity.GetModel();
+    const auto is2D = GetEntityRenderHooks().Is2D;
+    return model && is2D && is2D(model);
+}
+
+bool BoxesTouch(const Box3& a, const Box3& b) noexcept {
+    return a.vMin.x <= b.vMax.x && a.vMax.x >= b.vMin.x && a.vMin.y <= b.vMax.y && a.vMax.y >= b.vMin.y &&
+           a.vMin.z <= b.vMax.z && a.vMax.z >= b.vMin.z;
+}
+
+} // namespace
+
+uint32_t enHitManager::ParseGroups(std::string_view text) {
+    uint32_t mask = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find_first_of(",;", start);
+        mask |= GetGroupBit(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return mask;
+        start = end + 1;
+    }
+}
+
+uint32_t enHitManager::GetGroupBit(std::string_view name) {
+    CDebugLog::GetInstance().WriteLevel(1, "Error: Wrong Hit Group name met: \"%.*s\".",
+                                        static_cast<int>(name.size()), name.data());
+    return 0;
+}
+
+bool enHitManager::GroupsAndVisibilityAllow(const CEntity& x, const CEntity& y) noexcept {
+    return ((x.ownHitGroups & y.collideHitGroups) | (x.collideHitGroups & y.ownHitGroups)) != 0 &&
+           x.effectiveVisible && y.effectiveVisible;
+}
+
+void enHitManager::TestPair(CEntity& x, CEntity& y) {
+    if (GroupsAndVisibilityAllow(x, y))
+        TestBoxes(x, y, x.worldBox, y.worldBox);
+}
+
+void enHitManager::TestBoxes(CEntity& x, CEntity& y, const Box3& xBox, const Box3& yBox) {
+    if (!BoxesTouch(xBox, yBox))
+        return;
+    HitRecord& hit = m_hits.emplace_back();
+    hit.box.vMin = {std::max(xBox.vMin.x, yBox.vMin.x), std::max(xBox.vMin.y, yBox.vMin.y),
+                    std::max(xBox.vMin.z, yBox.vMin.z)};
+    hit.box.vMax = {std::min(xBox.vMax.x, yBox.vMax.x), std::min(xBox.vMax.y, yBox.vMax.y),
+                    std::min(xBox.vMax.z, yBox.vMax.z)};
+    hit.centre = (hit.box.vMin + hit.box.vMax) * 0.5f;
+    hit.first = &x;
+    hit.second = &y;
+
+    CDebugLog& log = CDebugLog::GetInstance();
+    log.WriteLevel(3, "Found Hit between \"%s\" and \"%s\".", x.Name.c_str(), y.Name.c_str());
+    log.WriteLevel(3, "\"%s\": OHG = 0x%x and CHG = 0x%x.", x.Name.c_str(), x.ownHitGroups,
+                   x.collideHitGroups);
+    log.WriteLevel(3, "\"%s\": OHG = 0x%x and CHG = 0x%x.", y.Name.c_str(), y.ownHitGroups,
+                   y.collideHitGroups);
+}
+
+void enHitManager::TestTrees(CEntity& a, CEntity& b) {
+    for (CEntity* x = &a; x; x = x->NextInSubtree(&a))
+        for (CEntity* y = &b; y; y = y->NextInSubtree(&b))
+            TestPair(*x, *y);
+}
+
+void enHitManager::DetectHits(const std::vector<CEntity*>& hitEntities) {
+    m_hits.clear();
+    const size_t count = hitEntities.size();
+    if (count < 2)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        CEntity& a = *hitEntities[i];
+        if (a.ownHitGroups == 0 || a.GetParent())
+            continue;
+        for (size_t j = i + 1; j < count; ++j) {
+            CEntity& b = *hitEntities[j];
+            if (b.ownHitGroups != 0 && !b.GetParent())
+                TestTrees(a, b);
+        }
+    }
+}
+
+void enHitManager::DetectMouseHits(const std::vector<CEntity*>& activeEntities) {
+    m_mouseHits.clear();
+    if (activeEntities.size() < 2)
+        return;
+    const enXml* mouse = CBroker::GetInstance().FindNode("Mouse");
+    bool visible = false;
+    float mx = 0.0f, my = 0.0f;
+    if (!mouse || !mouse->GetBoolSubParameter("bVisible", visible) || !visible ||
+        !mouse->GetFloatSubParameter("fXPosition", mx) || !mouse->GetFloatSubParameter("fYPosition", my))
+        return;
+
+    for (CEntity* entity : activeEntities) {
+        if ((entity->ownHitGroups & HitGroup::Mouse) == 0 || !entity->effectiveVisible || !IsFlat(*entity))
+            continue;
+        const Box3& box = entity->worldBox;
+        if (mx < box.vMin.x || mx > box.vMax.x || my < box.vMin.y || my > box.vMax.y)
+            continue;
+        HitRecord& hit = m_mouseHits.emplace_back();
+        hit.box = kEmptyBox;
+        hit.centre = {mx, my, box.vMin.z};
+        hit.first = entity;
+    }
+
+    // Stable insertion sort by depth: the element drawn on top (smallest z) first. The list is a
+    // handful of controls, and this needs no scratch memory.
+    for (size_t i = 1; i < m_mouseHits.size(); ++i) {
+        const HitRecord hit = m_mouseHits[i];
+        size_t j = i;
+        for (; j > 0 && m_mouseHits[j - 1].centre.z > hit.centre.z; --j)
+            m_mouseHits[j] = m_mouseHits[j - 1];
+        m_mouseHits[j] = hit;
+    }
+    if (!m_mouseHits.empty())
+        CDebugLog::GetInstance().WriteLevel(3, "%i mouse hit(s) found.",
+                                            static_cast<int>(m_mouseHits.size()));
+}
+
+CEntity* enHitManager::GetTopMouseEntity() const noexcept {
+    return m_mouseHits.empty() ? nullptr : m_mouseHits.front().first;
+}
+
+bool enHitManager::IsUnderMouse(const CEntity& entity) const noexcept {
+    for (const HitRecord& hit : m_mouseHits)
+        for (const CEntity* e = hit.first; e; e = e->GetParent())
+            if (e == &entity)
+                return true;
+    return false;
+}
+
+void enHitManager::ClearHits() noexcept {
+    m_hits.clear();
+    m_mouseHits.clear();
+}
+
+uint32_t gaHitManager::GetGroupBit(std::string_view name) {
+    static constexpr struct {
+        const char* name;
+        uint32_t bit;
+    } kGroups[] = {
+        {"Zevezodoz", HitGroup::Zevezodoz},
+        {"Enemy", HitGroup::Enemy},
+        {"Bonus", HitGroup::Bonus},
+        {"Meteorit", HitGroup::Meteorit},
+        {"Zevezodoz Laser", HitGroup::ZevezodozLaser},
+        {"Enemy Laser", HitGroup::EnemyLaser},
+        {"Zevezodoz Rocket", HitGroup::ZevezodozRocket},
+        {"Enemy Rocket", HitGroup::EnemyRocket},
+        {"Platform", HitGroup::Platform},
+        {"Mouse", HitGroup::Mouse},
+        {"All", HitGroup::All},
+    };
+    for (const auto& group : kGroups)
+        if (EqualsNoCase(name, group.name))
+            return group.bit;
+    return enHitManager::GetGroupBit(name);
+}
+
+void gaHitManager::TestPair(CEntity& x, CEntity& y) {
+    if (!GroupsAndVisibilityAllow(x, y))
+        return;
+    // Enemy lasers are flat sheets of the playing field: they hit whatever overlaps in x and y.
+    Box3 xBox = x.worldBox;
+    Box3 yBox = y.worldBox;
+    for (auto [entity, box] : {std::pair{&x, &xBox}, std::pair{&y, &yBox}}) {
+        if (entity->ownHitGroups == HitGroup::EnemyLaser) {
+            box->vMin.z = -100.0f;
+            box->vMax.z = 100.0f;
+        }
+    }
+    TestBoxes(x, y, xBox, yBox);
+}
