@@ -158,7 +158,7 @@ protected:
 
 private:
     [[nodiscard]] static Matrix4 ZeroMatrix();
-    bool ReadTextLabel(const enXml& node);
+    void ReadTextLabel(const enXml& node);
     void ReadSubEntities(const enXml& node);
     void ReadAIList(const enXml& aiList, const std::string& documentName);
     void FillAIList(const enXml* list, std::vector<std::unique_ptr<C_AI>>& target, const char* listName,

@@ -1,0 +1,48 @@
+#include "entities/AIFactory.h"
+
+#include "app/DebugLog.h"
+#include "data/Xml.h"
+#include "entities/AI.h"
+#include "entities/Entity.h"
+
+#include <iterator>
+
+namespace {
+
+// Tried in this order; the first exact match builds the behaviour. Classes are added in their
+// family's place in the order.
+const tAIFactoryEntry kFactoryTable[] = {
+    {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
+    {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
+};
+
+} // namespace
+
+std::unique_ptr<C_AI> CreateAIFromXml(const enXml& node, CEntity* owner) {
+    std::string name;
+    if (!node.GetStringAttribute("Name", name) || name.empty())
+        return nullptr;
+    for (const tAIFactoryEntry& entry : kFactoryTable) {
+        if (name != entry.name)
+            continue;
+        std::unique_ptr<C_AI> ai = entry.create(node);
+        ai->SetEntity(owner);
+        return ai;
+    }
+    if (owner)
+        CDebugLog::GetInstance().Write(
+            "Failed to create AI by name: \"%s\" -- unregistered class name (for the entity \"%s\").", name.c_str(),
+            owner->Name.c_str());
+    else
+        CDebugLog::GetInstance().Write("Failed to create AI by name: \"%s\" -- unregistered class name.",
+                                       name.c_str());
+    return nullptr;
+}
+
+int GetAIFactorySize() noexcept {
+    return static_cast<int>(std::size(kFactoryTable));
+}
+
+const tAIFactoryEntry& GetAIFactoryEntry(int index) noexcept {
+    return kFactoryTable[index];
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// The entity manager owns every entity: it keeps the catalogue of entity types
+// ("AllEntities.xml"), creates entities from files, by catalogue name or by class, ticks the
+// roots, removes killed entities at the end of its tick, finds collisions, renders in sort
+// order and forwards device events. The engine asks for enEntityManager and gets the game's
+// gaEntityManager.
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "core/Singleton.h"
+#include "entities/RenderSeam.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CEntity;
+class RenderDevice;
+
+class enEntityManager : public tmSingletonGI<enEntityManager> {
+public:
+    struct EntityRecord {
+        std::string Name;
+        std::string FileName; // full path of the entity file
+        Box3 box;             // cached box of the type; empty until asked for
+        uint32_t hash;        // of the lower-cased name
+    };
+
+    // Loads the catalogue from the folder of the executable.
+    enEntityManager();
+    // Destroys all active entities, then the new ones, then the catalogue.
+    ~enEntityManager() override;
+    enEntityManager(const enEntityManager&) = delete;
+    enEntityManager& operator=(const enEntityManager&) = delete;
+
+    // The entity of the file at `path` (full path), or nothing.
+    [[nodiscard]] virtual CEntity* CreateEntityFromFile(std::string_view path) = 0;
+    // A plain CEntity for "CEntity", a CVLEntity for "" or "CVLEntity", else nothing.
+    [[nodiscard]] virtual CEntity* CreateEntityByClassID(std::string_view classId) = 0;
+    // The entity of a catalogue name (case ignored), or nothing.
+    [[nodiscard]] virtual CEntity* CreateEntityByName(std::string_view name);
+    // As CreateEntityByName, placed at `matrix` (flattened if asked) by a placement behaviour.
+    [[nodiscard]] virtual CEntity* CreateEntityByNameAt(std::string_view name, const Matrix4& matrix, bool flatten);
+
+    // The cached box of a catalogue type, computed from its files on first use.
+    [[nodiscard]] Box3 GetEntityBoxByName(std::string_view name);
+    [[nodiscard]] CEntity* FindEntityByName(std::string_view name) const;
+    [[nodiscard]] bool IsEntityPresent(const CEntity* entity) const;
+    [[nodiscard]] bool IsEntityIdPresent(int32_t id) const;
+    [[nodiscard]] bool IsInHitList(const CEntity* entity) const;
+    [[nodiscard]] bool AnyEntityInGroups(uint32_t mask) const;
+    // Whether a hit-point entity's whole object still has hit points.
+    [[nodiscard]] bool IsAlive(CEntity* entity) const;
+    // Damage through CVLEntity::ApplyDamage; false (logged) for other entities.
+    bool ApplyDamage(CEntity* entity, int32_t damage, uint32_t attackerGroups);
+
+    // Once per game tick: message delivery, activation, root ticks, removal, world boxes, hits.
+    void Tick();
+    // Draws every active entity in sort order (3D opaque near to far, 3D blended far to near,
+    // then 2D by decreasing z); the list keeps that order for the next ticks.
+    void RenderAll();
+    void RenderAllShadows();
+    // Destroys every entity; the catalogue stays.
+    void DeleteAllEntities();
+
+    // Device events, forwarded to every entity's model; 0 on success, 1 when a model failed.
+    // The device given at Init is the one entities draw with until Delete.
+    int InitDeviceObjects(RenderDevice* device);
+    int RestoreDeviceObjects();
+    int InvalidateDeviceObjects();
+    int DeleteDeviceObjects();
+    [[nodiscard]] RenderDevice* GetDevice() const noexcept { return m_device; }
+
+    // Writes the entity tree below `parent` (all roots for nullptr) into the log.
+    void DumpEntities(const CEntity* parent, int depth) const;
+
+    // Set by the game manager while the game is paused: pausable roots and children of plain
+    // entities are not ticked meanwhile.
+    void SetGamePaused(bool paused) noexcept { m_gamePaused = paused; }
+    [[nodiscard]] bool IsGamePaused() const noexcept { return m_gamePaused; }
+
+    [[nodiscard]] const std::list<EntityRecord>& GetRegistry() const noexcept { return registry; }
+    [[nodiscard]] const std::vector<CEntity*>& GetActiveEntities() const noexcept { return activeEntities; }
+    [[nodiscard]] const std::vector<CEntity*>& GetNewEntities() const noexcept { return newEntities; }
+    [[nodiscard]] const std::vector<CEntity*>& GetHitEntities() const noexcept { return hitEntities; }
+    [[nodiscard]] bool WasEntityKilled() const noexcept { return entityKilled; }
+
+    // Called by every entity's constructor, destructor and Kill.
+    void RegisterNewEntity(CEntity* entity);
+    void UnregisterEntity(CEntity* entity);
+    void SetEntityKilled() noexcept { entityKilled = true; }
+
+protected:
+    // The record of a catalogue name (moved to the front), or nullptr.
+    [[nodiscard]] EntityRecord* FindRecord(std::string_view name);
+
+private:
+    void LoadCatalogue();
+    void RemoveKilled(std::vector<CEntity*>& list);
+    void SortForRendering();
+    int ForwardDeviceEvent(eDeviceEvent event);
+    [[nodiscard]] static Box3 ComputeEntityFileBox(const std::string& path);
+
+    std::list<EntityRecord> registry;
+    std::vector<CEntity*> activeEntities;
+    std::vector<CEntity*> newEntities;
+    std::vector<CEntity*> hitEntities;
+    bool entityKilled = false;
+
+    // Work space of the render sort, kept so that sorting allocates only when the world grows.
+    std::vector<CEntity*> m_sortScratch;
+    RenderDevice* m_device = nullptr;
+    bool m_gamePaused = false;
+};
+
+class gaEntityManager : public tmSingletonGD<gaEntityManager, enEntityManager> {
+public:
+    gaEntityManager() = default;
+
+    [[nodiscard]] CEntity* CreateEntityFromFile(std::string_view path) override;
+    [[nodiscard]] CEntity* CreateEntityByClassID(std::string_view classId) override;
+};
