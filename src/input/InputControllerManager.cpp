@@ -68,24 +68,3 @@ void CInputControllerManager::UpdateControllers() {
 CInputController* CInputControllerManager::GetController(int kind) const noexcept {
     return (kind >= 0 && kind < 3) ? m_controllers[kind].get() : nullptr;
 }
-
-void UpdateInputFrame(tActionState& record) {
-    CInputDeviceManager::GetInstance().UpdateAll();
-    record.ClearFrame();
-    if (CInputControllerManager* controllers = CInputControllerManager::PeekInstance())
-        controllers->UpdateControllers();
-
-    auto push = [](float& axis, const tButtonState& increase, const tButtonState& decrease) {
-        if (increase.bDown)
-            axis += 1.0f;
-        if (decrease.bDown)
-            axis -= 1.0f;
-    };
-    push(record.fKeyboardX, record.Left, record.Right);
-    push(record.fKeyboardY, record.Up, record.Down);
-    for (int i = 0; i < kDeveloperAxisCount; ++i)
-        push(record.fDeveloperAxis[i], record.DeveloperNudgeIncrease[i], record.DeveloperNudgeDecrease[i]);
-    if (record.DeveloperFastForward.bPressed)
-        record.bFastForward = !record.bFastForward;
-    record.bSuppressInput = false;
-}

@@ -41,10 +41,3 @@ private:
     tActionState* m_record = nullptr;
     std::unique_ptr<CInputController> m_controllers[3];
 };
-
-// The input part of the application's UpdateFrame, once per frame step before the tick: the
-// devices are read, the record cleared and refilled by the controllers, the keyboard and
-// developer axes derived from their buttons, fast-forward toggled on a press of its button,
-// and the suppression flag cleared (so a reader that sets it during the ticks empties exactly
-// the next frame step). Works, with an empty record, when input never started.
-void UpdateInputFrame(tActionState& record);

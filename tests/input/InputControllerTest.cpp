@@ -232,7 +232,9 @@ TEST_F(InputControllerTest, SavedBindingsComeBackAtTheNextStart) {
     ASSERT_TRUE(Controller(0).SetCode("dwShoot", kScanEnter));
     ASSERT_TRUE(Controller(2).SetCode("dwChangeRocket", 48 + 9));
     // Shutdown order: controllers store their codes, then the options go to disk.
-    CInputControllerManager::DestroyInstance();
+    ShutdownInput();
+    EXPECT_EQ(CInputDeviceManager::PeekInstance(), nullptr);
+    EXPECT_EQ(CInputControllerManager::PeekInstance(), nullptr);
     const enXml* controls = CGlobalOptions::GetInstance().pControls.get();
     ASSERT_NE(controls, nullptr);
     const enXml* keyboard = controls->FindChild("Keyboard");
@@ -253,6 +255,15 @@ TEST_F(InputControllerTest, SavedBindingsComeBackAtTheNextStart) {
     EXPECT_EQ(Controller(0).GetCode("dwLeft"), 203);
     EXPECT_EQ(Controller(2).GetCode("dwChangeRocket"), 57);
     EXPECT_EQ(Controller(1).GetCode("dwShootRocket"), 13);
+}
+
+TEST_F(InputControllerTest, StartInputWithoutAWindowStartsControllersThatReadNothing) {
+    ASSERT_TRUE(StartInput(record, "", ""));
+    ASSERT_NE(CInputControllerManager::GetInstance().GetActionState(), nullptr);
+    EXPECT_EQ(CInputControllerManager::GetInstance().GetActionState(), &record);
+    Step();
+    EXPECT_TRUE(AtRest(record));
+    EXPECT_EQ(Devices().GetKeyboard()->GetFirstPressed(), -1);
 }
 
 TEST_F(InputControllerTest, InputWithoutStartedDevicesLeavesARestingRecord) {

@@ -16,6 +16,7 @@
 #include "input/ActionState.h"
 #include "input/InputControllerManager.h"
 #include "input/InputDeviceManager.h"
+#include "input/InputSystem.h"
 #include "platform/FileSystem.h"
 #include "platform/Input.h"
 #include "support/TempFolder.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the application frame calls to run input, in its order:
+//   InitApplication:          StartInput(m_actions, recordFile, replayFile)
+//   UpdateFrame, first:       UpdateInputFrame(m_actions)   (steps 1-5 of the frame's input)
+//   key-down / system key:    CInputDeviceManager::GetInstance().OnKeyDownMessage()
+//   character message:        CInputDeviceManager::GetInstance().OnCharacterMessage(byte)
+//   GameTick, after ticking:  CInputDeviceManager::GetInstance().ClearTypedText()
+//   ShutdownApplication:      ShutdownInput(), before the options are saved
+// Readers of the actions that cannot reach the application (behaviours) use
+// CInputControllerManager::GetInstance().GetActionState().
+
+#include <string>
+
+#include "input/ActionState.h"
+
+// Starts the device manager (SDL devices; recorded to `recordFile`, or the frames of
+// `replayFile` instead of the devices, when not empty) and, only if it started, the controllers
+// writing into `record`, which must outlive them. False when no input could be started.
+bool StartInput(tActionState& record, const std::string& recordFile, const std::string& replayFile);
+
+// The input part of UpdateFrame, once per frame step before the tick: the devices are read,
+// the record cleared and refilled by the controllers, the keyboard and developer axes derived
+// from their buttons, fast-forward toggled on a press of its button, and the suppression flag
+// cleared (so a reader that sets it during the ticks empties exactly the next frame step).
+// With input never started the record is just cleared.
+void UpdateInputFrame(tActionState& record);
+
+// Destroys the device manager, then the controllers (which store their bindings in the
+// options' "Controls" element; save the options afterwards).
+void ShutdownInput();
