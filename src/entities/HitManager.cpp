@@ -186,3 +186,8 @@ void gaHitManager::TestPair(CEntity& x, CEntity& y) {
     }
     TestBoxes(x, y, xBox, yBox);
 }
+
+namespace {
+// The engine asks enHitManager for its hit manager and gets the game's, which knows the groups.
+const bool s_gameHitManagerInstalled = (gaHitManager::Install(), true);
+} // namespace
