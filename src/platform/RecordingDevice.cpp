@@ -221,11 +221,9 @@ DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t 
 DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                               uint32_t stride) {
     Count(DeviceCall::DrawPrimitiveUP);
-    uint32_t fvfStride = FvfStride(m_state.fvf);
-    auto t = static_cast<uint32_t>(type);
-    if (!m_inScene || !vertices || fvfStride == 0 || stride < fvfStride || t < 1 ||
-        t > static_cast<uint32_t>(PrimitiveType::TriangleFan))
-        return kDeviceInvalidCall;
+    DeviceResult result = ValidateUserDraw(type, vertices, stride);
+    if (DeviceFailed(result))
+        return result;
     ClearStreamSource();
     RecordedDraw& draw = NextDraw();
     draw.kind = DrawKind::UserPointer;

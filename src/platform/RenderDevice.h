@@ -210,5 +210,21 @@ protected:
     RenderDevice() = default;
 };
 
-// A device that records instead of drawing; `width` x `height` is its back buffer.
+// --- Entry points -------------------------------------------------------------------------
+// The application creates its device with one of these, then per frame: TestCooperativeLevel,
+// Clear / BeginScene / draws / EndScene, Present; Reset on a new back-buffer size or after loss.
+
+// OpenGL device on an SDL window the caller created with SDL_WINDOW_OPENGL (`sdlWindow` is its
+// SDL_Window*, which must outlive the device). The device makes and owns the GL context and
+// draws into a `params` back buffer that Present letterboxes into the window (aspect kept,
+// HiDPI drawable sizes, vsync per `params`). nullptr when no suitable GL context can be made;
+// fall back to CreateRecordingDevice then. Only one GL device may exist at a time.
+[[nodiscard]] std::unique_ptr<RenderDevice> CreateGlDevice(void* sdlWindow, const PresentParameters& params);
+
+// A device that records instead of drawing; `width` x `height` is its back buffer. nullptr for
+// a size of 0 or above 8192.
 [[nodiscard]] std::unique_ptr<RenderDevice> CreateRecordingDevice(int width, int height);
+
+// Writes the back buffer as a PNG file (`path` in engine form, see FileSystem). False when the
+// device has no pixels (RecordingDevice) or the file cannot be written.
+[[nodiscard]] bool SaveScreenshotPng(const RenderDevice& device, std::string_view path);

@@ -508,6 +508,13 @@ DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVe
     return end <= vb->Memory().Length() ? kDeviceOk : kDeviceInvalidCall;
 }
 
+DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, const void* vertices, uint32_t stride) const {
+    uint32_t fvfStride = FvfStride(m_state.fvf);
+    if (!m_inScene || !ValidPrimitive(type) || !vertices || fvfStride == 0 || stride < fvfStride)
+        return kDeviceInvalidCall;
+    return kDeviceOk;
+}
+
 DeviceResult StateCacheDevice::ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                                    uint32_t startIndex, uint32_t primitiveCount) const {
     if (!m_inScene || !ValidPrimitive(type) || FvfStride(m_state.fvf) == 0)

@@ -1,0 +1,279 @@
+#include "platform/GlDevice.h"
+
+#include "platform/GlHeaders.h"
+#include "platform/GlResources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <SDL.h>
+
+namespace {
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (ext && std::strcmp(ext, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+uint32_t GetInt(GLenum name, uint32_t cap) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return std::min(static_cast<uint32_t>(std::max(value, 0)), cap);
+}
+
+} // namespace
+
+std::unique_ptr<RenderDevice> CreateGlDevice(void* sdlWindow, const PresentParameters& params) {
+    if (!sdlWindow || params.backBufferWidth == 0 || params.backBufferHeight == 0 ||
+        params.backBufferWidth > kMaxBackBufferSide || params.backBufferHeight > kMaxBackBufferSide)
+        return nullptr;
+    auto device = std::make_unique<GlDevice>(sdlWindow, params);
+    if (!device->Initialise())
+        return nullptr;
+    return device;
+}
+
+GlDevice::GlDevice(void* sdlWindow, const PresentParameters& params) : StateCacheDevice(params), m_window(sdlWindow) {}
+
+GlDevice::~GlDevice() {
+    if (!m_context)
+        return;
+    DestroyBackBuffer();
+    if (m_whiteTexture)
+        glDeleteTextures(1, &m_whiteTexture);
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+}
+
+bool GlDevice::Initialise() {
+    auto* window = static_cast<SDL_Window*>(m_window);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    m_context = SDL_GL_CreateContext(window);
+    if (!m_context)
+        return false;
+    if (SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(m_context)) != 0) {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        m_context = nullptr;
+        return false;
+    }
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    int version = major * 10 + minor;
+    bool clipControl = version >= 45 || (version >= 32 && HasExtension("GL_ARB_clip_control"));
+    if (!clipControl) {
+        std::fprintf(stderr, "OpenGL %d.%d without clip control: cannot use it\n", int(major), int(minor));
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        m_context = nullptr;
+        return false;
+    }
+    m_hasCombine3 = HasExtension("GL_ATI_texture_env_combine3") || HasExtension("GL_NV_texture_env_combine4");
+    m_caps.maxActiveLights = GetInt(GL_MAX_LIGHTS, kMaxLights);
+    m_caps.maxUserClipPlanes = GetInt(GL_MAX_CLIP_PLANES, kMaxClipPlanes);
+    m_caps.maxTextureStages = GetInt(GL_MAX_TEXTURE_UNITS, kMaxTextureStages);
+    m_caps.maxTextureWidth = m_caps.maxTextureHeight = GetInt(GL_MAX_TEXTURE_SIZE, 8192);
+
+    glGenTextures(1, &m_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    const uint32_t white = 0xFFFFFFFFu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (!CreateBackBuffer())
+        return false;
+    ApplyFixedState();
+    ApplySwapInterval();
+    return true;
+}
+
+bool GlDevice::CreateBackBuffer() {
+    GLsizei w = static_cast<GLsizei>(m_params.backBufferWidth), h = static_cast<GLsizei>(m_params.backBufferHeight);
+    glGenFramebuffers(1, &m_framebuffer);
+    glGenRenderbuffers(1, &m_colorBuffer);
+    glGenRenderbuffers(1, &m_depthStencilBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
+    // No destination alpha, as in an X8R8G8B8 back buffer: blending reads it as 1.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencilBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencilBuffer);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete)
+        DestroyBackBuffer();
+    return complete;
+}
+
+void GlDevice::DestroyBackBuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (m_framebuffer)
+        glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_colorBuffer)
+        glDeleteRenderbuffers(1, &m_colorBuffer);
+    if (m_depthStencilBuffer)
+        glDeleteRenderbuffers(1, &m_depthStencilBuffer);
+    m_framebuffer = m_colorBuffer = m_depthStencilBuffer = 0;
+}
+
+// GL state that never changes with the device's states.
+void GlDevice::ApplyFixedState() {
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glFrontFace(GL_CW);
+    glDisable(GL_FOG);
+    glDisable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    m_glPretransformed = false;
+    m_colorMaterialOn = false;
+    m_stageEnabled.fill(false);
+    glDisable(GL_COLOR_MATERIAL);
+    m_dirty.MarkAll();
+}
+
+void GlDevice::ApplySwapInterval() {
+    if (!m_params.vsync) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    // Adaptive vsync where the driver offers it, plain vsync otherwise.
+    if (SDL_GL_SetSwapInterval(-1) != 0)
+        SDL_GL_SetSwapInterval(1);
+}
+
+DeviceResult GlDevice::Reset(const PresentParameters& params) {
+    bool resize = params.backBufferWidth != m_params.backBufferWidth ||
+                  params.backBufferHeight != m_params.backBufferHeight;
+    DeviceResult result = ResetState(params);
+    if (DeviceFailed(result))
+        return result;
+    if (resize) {
+        DestroyBackBuffer();
+        if (!CreateBackBuffer())
+            return kDeviceOutOfVideoMemory;
+    }
+    ApplyFixedState();
+    ApplySwapInterval();
+    return kDeviceOk;
+}
+
+DeviceResult GlDevice::BeginScene() {
+    if (m_inScene)
+        return kDeviceInvalidCall;
+    m_inScene = true;
+    return kDeviceOk;
+}
+
+DeviceResult GlDevice::EndScene() {
+    if (!m_inScene)
+        return kDeviceInvalidCall;
+    m_inScene = false;
+    return kDeviceOk;
+}
+
+DeviceResult GlDevice::Clear(uint32_t clearFlags, uint32_t argb, float z, uint32_t stencil) {
+    const uint32_t known = ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil;
+    if (clearFlags == 0 || (clearFlags & ~known) != 0 || !(z >= 0.0f && z <= 1.0f) || !m_framebuffer)
+        return kDeviceInvalidCall;
+    const Viewport& vp = m_state.viewport;
+    // The viewport rectangle only, whatever the write masks say; the masks are restored by
+    // the next draw.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+              static_cast<GLsizei>(vp.height));
+    GLbitfield bits = 0;
+    if (clearFlags & ClearFlags::Target) {
+        ColorValue c = ColorFromArgb(argb);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(c.r, c.g, c.b, c.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+        m_dirty.renderStates.set(static_cast<int>(RenderState::ColorWriteEnable));
+    }
+    if (clearFlags & ClearFlags::ZBuffer) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        bits |= GL_DEPTH_BUFFER_BIT;
+        m_dirty.renderStates.set(static_cast<int>(RenderState::ZWriteEnable));
+    }
+    if (clearFlags & ClearFlags::Stencil) {
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        bits |= GL_STENCIL_BUFFER_BIT;
+        m_dirty.renderStates.set(static_cast<int>(RenderState::StencilWriteMask));
+    }
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+    return kDeviceOk;
+}
+
+DeviceResult GlDevice::Present() {
+    if (IsLost())
+        return kDeviceLost;
+    if (m_inScene || !m_framebuffer)
+        return kDeviceInvalidCall;
+    auto* window = static_cast<SDL_Window*>(m_window);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (dw > 0 && dh > 0) {
+        // Largest rectangle of the back buffer's aspect that fits the drawable, centred.
+        double scale = std::min(double(dw) / w, double(dh) / h);
+        GLint outW = std::max(1, int(w * scale + 0.5)), outH = std::max(1, int(h * scale + 0.5));
+        GLint x0 = (dw - outW) / 2, y0 = (dh - outH) / 2;
+        bool exact = outW == w && outH == h;
+        // The back buffer is stored top row first: blit it upside down to stand upright.
+        glBlitFramebuffer(0, 0, w, h, x0, y0 + outH, x0 + outW, y0, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
+    }
+    SDL_GL_SwapWindow(window);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    m_dirty.renderStates.set(static_cast<int>(RenderState::ColorWriteEnable));
+    return kDeviceOk;
+}
+
+SurfaceDesc GlDevice::GetBackBufferDesc() const {
+    return SurfaceDesc{m_params.backBufferFormat, Pool::Default, 0, m_params.backBufferWidth, m_params.backBufferHeight};
+}
+
+bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const {
+    width = height = 0;
+    rgba.clear();
+    if (!m_framebuffer)
+        return false;
+    width = m_params.backBufferWidth;
+    height = m_params.backBufferHeight;
+    rgba.resize(size_t{width} * height * 4);
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+std::unique_ptr<VertexBuffer> GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) {
+    return std::make_unique<GlVertexBuffer>(*this, length, usage, fvf, pool);
+}
+
+std::unique_ptr<IndexBuffer> GlDevice::MakeIndexBuffer(uint32_t length, uint32_t usage, Pool pool) {
+    return std::make_unique<GlIndexBuffer>(*this, length, usage, pool);
+}
+
+std::unique_ptr<Texture> GlDevice::MakeTexture(const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied) {
+    return std::make_unique<GlTexture>(*this, spec, std::move(supplied));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// The OpenGL back end of RenderDevice: compatibility profile, fixed function, through a GL
+// context it creates on the SDL window it is given (see CreateGlDevice in RenderDevice.h).
+//
+// How the device's conventions reach GL:
+//   - The game draws into an offscreen framebuffer of the back-buffer size, stored top row
+//     first (GL row 0 = screen row 0); Present letterboxes it into the window's drawable
+//     (aspect kept, HiDPI sizes honoured) and flips it upright.
+//   - Row-vector matrices are loaded as they are; modelview = world x view x Z and
+//     projection = Z x projection x A, where Z flips view-space z (so GL's eye space looks
+//     down -z and its non-local-viewer specular is right) and A flips y for the top-down
+//     framebuffer and moves pixel centres onto whole coordinates. Depth runs 0..1
+//     (glClipControl).
+//   - Culling is judged in that top-down framebuffer, where a clockwise triangle on screen is
+//     counter-clockwise to GL: front faces are GL_CW.
+//   - Texture stages 0/1 are GL_COMBINE texture environments (multiply-add through
+//     GL_ATI_texture_env_combine3); a stage without a texture reads a white texel.
+//   - Lights and clip planes are sent with modelview = view x Z, i.e. given in world space.
+//   - XyzRhw vertices are converted on the CPU to clip space of the current viewport.
+// Known gaps: a light's range does not cut it off; spot lights are approximated; only one
+// GlDevice may exist at a time (its context stays current).
+
+#include "platform/StateCacheDevice.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class GlTexture;
+
+class GlDevice final : public StateCacheDevice {
+public:
+    // Use CreateGlDevice; this constructor expects Initialise to be called next.
+    GlDevice(void* sdlWindow, const PresentParameters& params);
+    ~GlDevice() override;
+
+    // Creates the context and the back buffer; false (with nothing left behind) when GL is
+    // missing or too old.
+    [[nodiscard]] bool Initialise();
+
+    [[nodiscard]] DeviceResult Reset(const PresentParameters& params) override;
+    DeviceResult Present() override;
+    DeviceResult BeginScene() override;
+    DeviceResult EndScene() override;
+    DeviceResult Clear(uint32_t clearFlags, uint32_t argb, float z, uint32_t stencil) override;
+    [[nodiscard]] DeviceCaps GetDeviceCaps() const override { return m_caps; }
+    [[nodiscard]] SurfaceDesc GetBackBufferDesc() const override;
+    [[nodiscard]] bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const override;
+
+    DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    DeviceResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                      uint32_t primitiveCount) override;
+    DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) override;
+
+    // Resources call this after changing GL bindings behind the state cache's back.
+    void MarkTextureBindingsDirty() { m_dirty.textures = true; }
+
+protected:
+    [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                                Pool pool) override;
+    [[nodiscard]] std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, Pool pool) override;
+    [[nodiscard]] std::unique_ptr<Texture> MakeTexture(const TextureSpec& spec,
+                                                       std::vector<std::vector<uint8_t>> supplied) override;
+
+private:
+    [[nodiscard]] bool CreateBackBuffer();
+    void DestroyBackBuffer();
+    void ApplyFixedState();
+    void ApplySwapInterval();
+
+    // GlDeviceStates.cpp: pushes what changed to GL before a draw.
+    void FlushState(bool pretransformed);
+    void ApplyRenderState(RenderState state, uint32_t value);
+    void ApplyMatrices(bool pretransformed);
+    void ApplyLightsAndClipPlanes();
+    void ApplyMaterial();
+    void ApplyStages();
+    void ApplyStage(uint32_t stage, bool enabled);
+    void ApplySampler(uint32_t stage, GlTexture* texture);
+
+    // GlDeviceDraw.cpp.
+    void SetupArrays(const uint8_t* base, uint32_t stride, bool pretransformed);
+    // Converts `count` XyzRhw vertices from `src` into m_rhwScratch (clip space of the viewport).
+    const uint8_t* ConvertPretransformed(const uint8_t* src, uint32_t count, uint32_t stride);
+    void ApplyColorMaterial();
+
+    void* m_window;
+    void* m_context = nullptr;
+    DeviceCaps m_caps;
+    bool m_hasCombine3 = false;
+    uint32_t m_framebuffer = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
+    uint32_t m_whiteTexture = 0;
+    // What GL holds, so a draw re-sends only what differs.
+    bool m_glPretransformed = false;
+    bool m_colorMaterialOn = false;
+    std::array<bool, kMaxTextureStages> m_stageEnabled{};
+    std::vector<uint8_t> m_rhwScratch;
+};

@@ -1,0 +1,452 @@
+// GlDevice: pushing the state cache's changes to GL before a draw.
+
+#include "platform/GlDevice.h"
+#include "platform/GlHeaders.h"
+#include "platform/GlResources.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+GLenum Compare(uint32_t v) {
+    switch (static_cast<CompareFunc>(v)) {
+    case CompareFunc::Never: return GL_NEVER;
+    case CompareFunc::Less: return GL_LESS;
+    case CompareFunc::Equal: return GL_EQUAL;
+    case CompareFunc::LessEqual: return GL_LEQUAL;
+    case CompareFunc::Greater: return GL_GREATER;
+    case CompareFunc::NotEqual: return GL_NOTEQUAL;
+    case CompareFunc::GreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum Blend(uint32_t v) {
+    switch (static_cast<BlendFactor>(v)) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::SrcColor: return GL_SRC_COLOR;
+    case BlendFactor::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestAlpha: return GL_DST_ALPHA;
+    case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::DestColor: return GL_DST_COLOR;
+    case BlendFactor::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum Stencil(uint32_t v) {
+    switch (static_cast<StencilOp>(v)) {
+    case StencilOp::Zero: return GL_ZERO;
+    case StencilOp::Replace: return GL_REPLACE;
+    case StencilOp::IncrSat: return GL_INCR;
+    case StencilOp::DecrSat: return GL_DECR;
+    case StencilOp::Invert: return GL_INVERT;
+    case StencilOp::Incr: return GL_INCR_WRAP;
+    case StencilOp::Decr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+void Toggle(GLenum cap, bool on) {
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+}
+
+void SetColor(GLenum light, GLenum name, const ColorValue& c) {
+    const float v[4] = {c.r, c.g, c.b, c.a};
+    glLightfv(light, name, v);
+}
+
+// Flips view-space z so GL's eye space looks down -z (see GlDevice.h).
+Matrix4 FlipZ() { return Matrix4::Scaling(1.0f, 1.0f, -1.0f); }
+
+GLint Source(uint32_t arg) {
+    switch (arg & TextureArg::SourceMask) {
+    case TextureArg::Diffuse: return GL_PRIMARY_COLOR;
+    case TextureArg::Texture: return GL_TEXTURE;
+    case TextureArg::TFactor: return GL_CONSTANT;
+    default: return GL_PREVIOUS;
+    }
+}
+
+GLint Operand(uint32_t arg, bool alphaChannel) {
+    bool complement = (arg & TextureArg::Complement) != 0;
+    if (alphaChannel || (arg & TextureArg::AlphaReplicate))
+        return complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    return complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+}
+
+// One channel (colour or alpha) of a stage as a GL_COMBINE environment.
+void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2, bool combine3) {
+    static const GLenum kSrc[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB}, {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
+    static const GLenum kOperand[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
+                                          {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
+    GLint mode = GL_MODULATE;
+    uint32_t args[3] = {arg1, arg2, arg2};
+    switch (static_cast<TextureOp>(op)) {
+    case TextureOp::SelectArg1: mode = GL_REPLACE; break;
+    case TextureOp::SelectArg2:
+        mode = GL_REPLACE;
+        args[0] = arg2;
+        break;
+    case TextureOp::Add: mode = GL_ADD; break;
+    case TextureOp::MultiplyAdd:
+        // arg0 + arg1 * arg2, as GL's src0 * src2 + src1.
+        if (combine3) {
+            mode = GL_MODULATE_ADD_ATI;
+            args[1] = arg0;
+        }
+        break;
+    case TextureOp::Disable:  // alpha disabled under an enabled colour: pass alpha through
+        mode = GL_REPLACE;
+        args[0] = TextureArg::Current;
+        break;
+    default: break;
+    }
+    int a = alpha ? 1 : 0;
+    glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, mode);
+    for (int i = 0; i < 3; ++i) {
+        glTexEnvi(GL_TEXTURE_ENV, kSrc[a][i], Source(args[i]));
+        glTexEnvi(GL_TEXTURE_ENV, kOperand[a][i], Operand(args[i], alpha));
+    }
+}
+
+GLint MinFilter(uint32_t min, uint32_t mip) {
+    bool linear = min == static_cast<uint32_t>(TextureFilter::Linear);
+    switch (static_cast<TextureFilter>(mip)) {
+    case TextureFilter::Point: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    case TextureFilter::Linear: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    default: return linear ? GL_LINEAR : GL_NEAREST;
+    }
+}
+
+GLint Address(uint32_t v) {
+    switch (static_cast<TextureAddress>(v)) {
+    case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
+    case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
+    case TextureAddress::Border: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+} // namespace
+
+void GlDevice::FlushState(bool pretransformed) {
+    if (pretransformed != m_glPretransformed) {
+        // Pre-transformed vertices are never lit nor clipped by user planes.
+        m_glPretransformed = pretransformed;
+        m_dirty.renderStates.set(static_cast<int>(RenderState::Lighting));
+        m_dirty.renderStates.set(static_cast<int>(RenderState::ClipPlaneEnable));
+        m_dirty.transforms.set(static_cast<int>(TransformType::World));
+        m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
+    }
+    if (m_dirty.renderStates.any()) {
+        for (int i = 0; i < kRenderStateCount; ++i)
+            if (m_dirty.renderStates.test(i))
+                ApplyRenderState(static_cast<RenderState>(i), m_state.renderStates[i]);
+        m_dirty.renderStates.reset();
+    }
+    if (m_dirty.viewport) {
+        const Viewport& vp = m_state.viewport;
+        // The framebuffer is stored top row first, so the device's y is GL's y.
+        glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+                   static_cast<GLsizei>(vp.height));
+        glDepthRange(vp.minZ, vp.maxZ);
+        m_dirty.viewport = false;
+        m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
+    }
+    ApplyMatrices(pretransformed);
+    if (m_dirty.material)
+        ApplyMaterial();
+    if (m_dirty.stages.any() || m_dirty.textures || m_dirty.transforms.test(static_cast<int>(TransformType::Texture0)))
+        ApplyStages();
+    ApplyColorMaterial();
+}
+
+void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
+    const DeviceState& s = m_state;
+    switch (state) {
+    case RenderState::ZEnable: Toggle(GL_DEPTH_TEST, value != 0); break;
+    case RenderState::ZWriteEnable: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
+    case RenderState::ZFunc: glDepthFunc(Compare(value)); break;
+    case RenderState::AlphaBlendEnable: Toggle(GL_BLEND, value != 0); break;
+    case RenderState::SrcBlend:
+    case RenderState::DestBlend:
+        glBlendFunc(Blend(s.Render(RenderState::SrcBlend)), Blend(s.Render(RenderState::DestBlend)));
+        break;
+    case RenderState::AlphaTestEnable: Toggle(GL_ALPHA_TEST, value != 0); break;
+    case RenderState::AlphaRef:
+    case RenderState::AlphaFunc:
+        glAlphaFunc(Compare(s.Render(RenderState::AlphaFunc)), float(s.Render(RenderState::AlphaRef) & 0xFF) / 255.0f);
+        break;
+    case RenderState::CullMode:
+        // Front faces are GL_CW (see GlDevice.h): culling clockwise culls GL's back faces.
+        if (value == static_cast<uint32_t>(CullMode::Clockwise) ||
+            value == static_cast<uint32_t>(CullMode::CounterClockwise)) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(value == static_cast<uint32_t>(CullMode::Clockwise) ? GL_BACK : GL_FRONT);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        break;
+    case RenderState::Lighting: Toggle(GL_LIGHTING, value != 0 && !m_glPretransformed); break;
+    case RenderState::Ambient: {
+        ColorValue c = ColorFromArgb(value);
+        const float v[4] = {c.r, c.g, c.b, c.a};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
+        break;
+    }
+    case RenderState::StencilEnable: Toggle(GL_STENCIL_TEST, value != 0); break;
+    case RenderState::StencilFunc:
+    case RenderState::StencilRef:
+    case RenderState::StencilMask:
+        glStencilFunc(Compare(s.Render(RenderState::StencilFunc)), static_cast<GLint>(s.Render(RenderState::StencilRef)),
+                      s.Render(RenderState::StencilMask));
+        break;
+    case RenderState::StencilWriteMask: glStencilMask(value); break;
+    case RenderState::StencilFail:
+    case RenderState::StencilZFail:
+    case RenderState::StencilPass:
+        glStencilOp(Stencil(s.Render(RenderState::StencilFail)), Stencil(s.Render(RenderState::StencilZFail)),
+                    Stencil(s.Render(RenderState::StencilPass)));
+        break;
+    case RenderState::ColorWriteEnable:
+        glColorMask((value & ColorWrite::Red) != 0, (value & ColorWrite::Green) != 0, (value & ColorWrite::Blue) != 0,
+                    (value & ColorWrite::Alpha) != 0);
+        break;
+    case RenderState::FillMode:
+        glPolygonMode(GL_FRONT_AND_BACK, value == static_cast<uint32_t>(FillMode::Point)       ? GL_POINT
+                                         : value == static_cast<uint32_t>(FillMode::Wireframe) ? GL_LINE
+                                                                                                : GL_FILL);
+        break;
+    case RenderState::ShadeMode: glShadeModel(value == static_cast<uint32_t>(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH); break;
+    case RenderState::DitherEnable: Toggle(GL_DITHER, value != 0); break;
+    case RenderState::SpecularEnable:
+        // Specular is added after texturing, as the fixed-function pipeline of the device does.
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+        m_dirty.material = true;
+        break;
+    case RenderState::ClipPlaneEnable:
+        for (int i = 0; i < kMaxClipPlanes; ++i)
+            Toggle(GL_CLIP_PLANE0 + i, !m_glPretransformed && (value & (1u << i)) && uint32_t(i) < m_caps.maxUserClipPlanes);
+        break;
+    case RenderState::TextureFactor: m_dirty.stages.set(); break;
+    case RenderState::NormalizeNormals: Toggle(GL_NORMALIZE, value != 0); break;
+    case RenderState::LocalViewer: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE); break;
+    default: break;  // material sources: per draw; clipping, fog, vertex blending: never drawn
+    }
+}
+
+void GlDevice::ApplyMatrices(bool pretransformed) {
+    const int world = static_cast<int>(TransformType::World), view = static_cast<int>(TransformType::View);
+    const int projection = static_cast<int>(TransformType::Projection);
+    bool lights = m_dirty.transforms.test(view) || m_dirty.lights || m_dirty.clipPlanes;
+    if (lights)
+        ApplyLightsAndClipPlanes();
+    glMatrixMode(GL_MODELVIEW);
+    if (pretransformed) {
+        // Vertices arrive in clip space (ConvertPretransformed). The 3D matrices stay dirty for
+        // the next transformed draw.
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        m_dirty.transforms.set(world);
+        m_dirty.transforms.set(projection);
+        return;
+    }
+    if (m_dirty.transforms.test(projection)) {
+        const Viewport& vp = m_state.viewport;
+        // y flipped for the top-down framebuffer; pixel centres moved onto whole coordinates.
+        Matrix4 adjust = Matrix4::Scaling(1.0f, -1.0f, 1.0f);
+        adjust.m[3][0] = 1.0f / float(vp.width);
+        adjust.m[3][1] = 1.0f / float(vp.height);
+        Matrix4 p = FlipZ() * m_state.Transform(TransformType::Projection) * adjust;
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&p.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    if (lights || m_dirty.transforms.test(world) || m_dirty.transforms.test(view)) {
+        Matrix4 mv = m_state.Transform(TransformType::World) * m_state.Transform(TransformType::View) * FlipZ();
+        glLoadMatrixf(&mv.m[0][0]);
+    }
+    m_dirty.transforms.reset(world);
+    m_dirty.transforms.reset(view);
+    m_dirty.transforms.reset(projection);
+}
+
+void GlDevice::ApplyLightsAndClipPlanes() {
+    // GL keeps lights and planes in eye space, transformed by the modelview of the moment:
+    // with view x Z loaded, world-space values land where they belong.
+    Matrix4 eye = m_state.Transform(TransformType::View) * FlipZ();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&eye.m[0][0]);
+    for (uint32_t i = 0; i < m_caps.maxActiveLights; ++i) {
+        GLenum id = GL_LIGHT0 + i;
+        if (!m_state.lightEnabled[i]) {
+            glDisable(id);
+            continue;
+        }
+        const Light& l = m_state.lights[i];
+        SetColor(id, GL_AMBIENT, l.ambient);
+        SetColor(id, GL_DIFFUSE, l.diffuse);
+        SetColor(id, GL_SPECULAR, l.specular);
+        if (l.type == LightType::Directional) {
+            // GL wants the direction towards the light.
+            const float pos[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
+            glLightfv(id, GL_POSITION, pos);
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+        } else {
+            const float pos[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
+            glLightfv(id, GL_POSITION, pos);
+            float a0 = std::max(l.attenuation0, 0.0f), a1 = std::max(l.attenuation1, 0.0f);
+            float a2 = std::max(l.attenuation2, 0.0f);
+            if (a0 == 0.0f && a1 == 0.0f && a2 == 0.0f)
+                a0 = 1.0f;
+            glLightf(id, GL_CONSTANT_ATTENUATION, a0);
+            glLightf(id, GL_LINEAR_ATTENUATION, a1);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, a2);
+            if (l.type == LightType::Spot) {
+                const float dir[3] = {l.direction.x, l.direction.y, l.direction.z};
+                glLightfv(id, GL_SPOT_DIRECTION, dir);
+                float cutoff = std::isfinite(l.phi) ? std::clamp(RadToDeg(l.phi) * 0.5f, 0.0f, 90.0f) : 90.0f;
+                glLightf(id, GL_SPOT_CUTOFF, cutoff);
+                glLightf(id, GL_SPOT_EXPONENT, std::isfinite(l.falloff) ? std::clamp(l.falloff, 0.0f, 128.0f) : 0.0f);
+            } else {
+                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            }
+        }
+        glEnable(id);
+    }
+    for (uint32_t i = 0; i < m_caps.maxUserClipPlanes; ++i) {
+        const ClipPlane& p = m_state.clipPlanes[i];
+        const double eq[4] = {p.a, p.b, p.c, p.d};
+        glClipPlane(GL_CLIP_PLANE0 + i, eq);
+    }
+    m_dirty.lights = m_dirty.clipPlanes = false;
+}
+
+void GlDevice::ApplyMaterial() {
+    if (m_colorMaterialOn) {
+        glDisable(GL_COLOR_MATERIAL);
+        m_colorMaterialOn = false;
+    }
+    const Material& m = m_state.material;
+    auto set = [](GLenum name, const ColorValue& c) {
+        const float v[4] = {c.r, c.g, c.b, c.a};
+        glMaterialfv(GL_FRONT_AND_BACK, name, v);
+    };
+    set(GL_AMBIENT, m.ambient);
+    set(GL_DIFFUSE, m.diffuse);
+    set(GL_EMISSION, m.emissive);
+    set(GL_SPECULAR, m_state.Render(RenderState::SpecularEnable) ? m.specular : ColorValue{});
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::isfinite(m.power) ? std::clamp(m.power, 0.0f, 128.0f) : 0.0f);
+    m_dirty.material = false;
+}
+
+void GlDevice::ApplyColorMaterial() {
+    // Vertex colours feed the material as the material-source states say (lit draws only).
+    GLenum mode = 0;
+    uint32_t fvf = m_state.fvf;
+    if (!m_glPretransformed && m_state.Render(RenderState::Lighting) && m_state.Render(RenderState::ColorVertex) &&
+        (fvf & Fvf::Diffuse)) {
+        auto fromVertex = [&](RenderState s) { return m_state.Render(s) == static_cast<uint32_t>(MaterialSource::Color1); };
+        bool diffuse = fromVertex(RenderState::DiffuseMaterialSource);
+        bool ambient = fromVertex(RenderState::AmbientMaterialSource);
+        if (diffuse && ambient)
+            mode = GL_AMBIENT_AND_DIFFUSE;
+        else if (diffuse)
+            mode = GL_DIFFUSE;
+        else if (ambient)
+            mode = GL_AMBIENT;
+        else if (fromVertex(RenderState::EmissiveMaterialSource))
+            mode = GL_EMISSION;
+        else if (fromVertex(RenderState::SpecularMaterialSource) && m_state.Render(RenderState::SpecularEnable))
+            mode = GL_SPECULAR;
+    }
+    if (mode) {
+        glColorMaterial(GL_FRONT_AND_BACK, mode);
+        glEnable(GL_COLOR_MATERIAL);
+        m_colorMaterialOn = true;
+        // GL now overwrites the material from vertex colours: send it again before the next
+        // draw that does not.
+        m_dirty.material = true;
+    } else if (m_colorMaterialOn) {
+        ApplyMaterial();
+    }
+}
+
+void GlDevice::ApplyStages() {
+    bool previous = true;
+    for (uint32_t stage = 0; stage < static_cast<uint32_t>(kMaxTextureStages); ++stage) {
+        bool enabled = previous && stage < m_caps.maxTextureStages &&
+                       m_state.Stage(stage, StageState::ColorOp) != static_cast<uint32_t>(TextureOp::Disable);
+        ApplyStage(stage, enabled);
+        previous = enabled;
+    }
+    // Texture transform of stage 0. Two-component coordinates are taken as (u, v, 1, 0) with
+    // the translation in row 2; GL's are (s, t, 0, 1), so row 2 moves to row 3.
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    if (m_state.Stage(0, StageState::TextureTransformFlags) != static_cast<uint32_t>(TextureTransform::Disable)) {
+        const Matrix4& t = m_state.Transform(TransformType::Texture0);
+        Matrix4 g = t;
+        for (int c = 0; c < 4; ++c) {
+            g.m[3][c] = t.m[2][c];
+            g.m[2][c] = c == 2 ? 1.0f : 0.0f;
+        }
+        g.m[3][2] = 0.0f;
+        g.m[3][3] = 1.0f;
+        glLoadMatrixf(&g.m[0][0]);
+    } else {
+        glLoadIdentity();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    m_dirty.stages.reset();
+    m_dirty.textures = false;
+    m_dirty.transforms.reset(static_cast<int>(TransformType::Texture0));
+}
+
+void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
+    glActiveTexture(GL_TEXTURE0 + stage);
+    m_stageEnabled[stage] = enabled;
+    if (!enabled) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    glEnable(GL_TEXTURE_2D);
+    auto* texture = static_cast<GlTexture*>(m_state.textures[stage]);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetName() : m_whiteTexture);
+    if (texture)
+        ApplySampler(stage, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    auto st = [&](StageState s) { return m_state.Stage(stage, s); };
+    SetCombine(false, st(StageState::ColorOp), st(StageState::ColorArg0), st(StageState::ColorArg1),
+               st(StageState::ColorArg2), m_hasCombine3);
+    SetCombine(true, st(StageState::AlphaOp), st(StageState::AlphaArg0), st(StageState::AlphaArg1),
+               st(StageState::AlphaArg2), m_hasCombine3);
+    ColorValue factor = ColorFromArgb(m_state.Render(RenderState::TextureFactor));
+    const float f[4] = {factor.r, factor.g, factor.b, factor.a};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
+}
+
+void GlDevice::ApplySampler(uint32_t stage, GlTexture* texture) {
+    const std::array<uint32_t, 5> wanted = {
+        m_state.Stage(stage, StageState::MinFilter), m_state.Stage(stage, StageState::MagFilter),
+        m_state.Stage(stage, StageState::MipFilter), m_state.Stage(stage, StageState::AddressU),
+        m_state.Stage(stage, StageState::AddressV)};
+    if (texture->appliedSampler == wanted)
+        return;
+    texture->appliedSampler = wanted;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(wanted[0], wanted[2]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    wanted[1] == static_cast<uint32_t>(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Address(wanted[3]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Address(wanted[4]));
+}

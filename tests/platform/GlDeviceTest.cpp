@@ -1,0 +1,251 @@
+// Pixel tests of the OpenGL device through SDL's offscreen video driver (Mesa llvmpipe).
+
+#include "platform/FileSystem.h"
+#include "platform/RenderDevice.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kWidth = 64, kHeight = 48;
+
+struct RhwVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+constexpr uint32_t kRhwFvf = Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1;
+
+struct Vertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+};
+constexpr uint32_t kLitFvf = Fvf::Xyz | Fvf::Normal | Fvf::Diffuse;
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "SDL video unavailable: " << SDL_GetError();
+        m_window = SDL_CreateWindow("GlDeviceTest", 0, 0, int(kWidth), int(kHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_window)
+            GTEST_SKIP() << "no GL window: " << SDL_GetError();
+        PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        params.vsync = false;
+        m_device = CreateGlDevice(m_window, params);
+        if (!m_device)
+            GTEST_SKIP() << "no OpenGL context with clip control could be created";
+        ASSERT_EQ(m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0xFF000000u, 1.0f, 0),
+                  kDeviceOk);
+        ASSERT_EQ(m_device->BeginScene(), kDeviceOk);
+    }
+
+    void TearDown() override {
+        m_device.reset();
+        if (m_window)
+            SDL_DestroyWindow(m_window);
+        SDL_Quit();
+    }
+
+    // 0xRRGGBB of the back-buffer pixel in column x, row y (row 0 at the top).
+    uint32_t Pixel(uint32_t x, uint32_t y) {
+        if (m_pixels.empty()) {
+            uint32_t w = 0, h = 0;
+            EXPECT_TRUE(m_device->ReadBackBuffer(m_pixels, w, h));
+            EXPECT_EQ(w, kWidth);
+            EXPECT_EQ(h, kHeight);
+        }
+        const uint8_t* p = &m_pixels[(size_t(y) * kWidth + x) * 4];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    void Redraw() { m_pixels.clear(); }
+
+    void Quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0 = 0, float v0 = 0, float u1 = 1,
+              float v1 = 1) {
+        const RhwVertex v[4] = {{x0, y0, z, 1, colour, u0, v0},
+                                {x1, y0, z, 1, colour, u1, v0},
+                                {x0, y1, z, 1, colour, u0, v1},
+                                {x1, y1, z, 1, colour, u1, v1}};
+        m_device->SetFvf(kRhwFvf);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(RhwVertex)), kDeviceOk);
+    }
+
+    std::unique_ptr<Texture> MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb) {
+        std::unique_ptr<Texture> texture;
+        EXPECT_EQ(m_device->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, Pool::Managed, texture), kDeviceOk);
+        LockedRect rect;
+        EXPECT_EQ(texture->LockRect(0, rect, 0), kDeviceOk);
+        std::memcpy(rect.bits, argb.data(), argb.size() * 4);
+        EXPECT_EQ(texture->UnlockRect(0), kDeviceOk);
+        return texture;
+    }
+
+    void Identity3D() {
+        for (TransformType t : {TransformType::World, TransformType::View, TransformType::Projection})
+            m_device->SetTransform(t, Matrix4::Identity());
+    }
+
+    SDL_Window* m_window = nullptr;
+    std::unique_ptr<RenderDevice> m_device;
+    std::vector<uint8_t> m_pixels;
+};
+
+TEST_F(GlDeviceTest, ClearFillsTheViewportRectangleOnly) {
+    m_device->SetViewport(Viewport{8, 4, 16, 10, 0, 1});
+    ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFF336699u, 1.0f, 0), kDeviceOk);
+    EXPECT_EQ(Pixel(8, 4), 0x336699u);
+    EXPECT_EQ(Pixel(23, 13), 0x336699u);
+    EXPECT_EQ(Pixel(24, 13), 0x000000u);
+    EXPECT_EQ(Pixel(23, 14), 0x000000u);
+    EXPECT_EQ(Pixel(7, 4), 0x000000u);
+}
+
+TEST_F(GlDeviceTest, PretransformedQuadCoversExactPixelsAndTexels) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    Quad(2, 3, 6, 8, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(2, 3), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(5, 7), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(1, 3), 0u);
+    EXPECT_EQ(Pixel(6, 3), 0u);
+    EXPECT_EQ(Pixel(2, 2), 0u);
+    EXPECT_EQ(Pixel(2, 8), 0u);
+
+    // A 4x4 texture over a 4x4-pixel quad with point sampling lands texel for pixel.
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        texels[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16);
+    auto texture = MakeTexture(4, 4, texels);
+    m_device->SetTexture(0, texture.get());
+    Quad(20, 20, 24, 24, 0, 0xFFFFFFFFu);
+    Redraw();
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(20 + x, 20 + y), texels[y * 4 + x] & 0xFFFFFF) << x << "," << y;
+}
+
+TEST_F(GlDeviceTest, CullModesJudgeWindingOnScreen) {
+    struct Case { CullMode mode; bool clockwise; bool drawn; };
+    const Case cases[] = {
+        {CullMode::Clockwise, true, false},        {CullMode::Clockwise, false, true},
+        {CullMode::CounterClockwise, true, true},  {CullMode::CounterClockwise, false, false},
+        {CullMode::None, true, true},              {CullMode::None, false, true},
+    };
+    Identity3D();
+    m_device->SetRenderState(RenderState::Lighting, false);
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    for (const Case& c : cases) {
+        for (bool pretransformed : {true, false}) {
+            ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFF000000u, 1.0f, 0), kDeviceOk);
+            m_device->SetRenderState(RenderState::CullMode, c.mode);
+            // Top-left, top-right, bottom-left is clockwise as seen on screen.
+            if (pretransformed) {
+                RhwVertex v[3] = {{8, 8, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 8, 0, 1, 0xFFFFFFFF, 0, 0},
+                                  {8, 40, 0, 1, 0xFFFFFFFF, 0, 0}};
+                if (!c.clockwise)
+                    std::swap(v[1], v[2]);
+                m_device->SetFvf(kRhwFvf);
+                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(RhwVertex)), kDeviceOk);
+            } else {
+                Vertex v[3] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                               {0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                               {-0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
+                if (!c.clockwise)
+                    std::swap(v[1], v[2]);
+                m_device->SetFvf(kLitFvf);
+                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(Vertex)), kDeviceOk);
+            }
+            Redraw();
+            uint32_t probe = pretransformed ? Pixel(14, 14) : Pixel(kWidth / 2 - 8, kHeight / 2 - 6);
+            EXPECT_EQ(probe != 0, c.drawn) << "mode " << uint32_t(c.mode) << (c.clockwise ? " clockwise" : " ccw")
+                                           << (pretransformed ? " pretransformed" : " transformed");
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, DepthTestAndDepthWrite) {
+    // Without depth writes a near quad leaves the buffer at 1, so a far one still passes.
+    m_device->SetRenderState(RenderState::ZWriteEnable, false);
+    Quad(0, 0, 16, 16, 0.3f, 0xFFFF0000u);
+    Quad(0, 0, 16, 16, 0.7f, 0xFF00FF00u);
+    m_device->SetRenderState(RenderState::ZWriteEnable, true);
+    Quad(20, 0, 36, 16, 0.3f, 0xFFFF0000u);
+    Quad(20, 0, 36, 16, 0.7f, 0xFF00FF00u);
+    m_device->SetRenderState(RenderState::ZFunc, CompareFunc::Greater);
+    Quad(40, 0, 56, 16, 0.7f, 0xFF0000FFu);  // depth 1 from the clear: 0.7 is not greater
+    EXPECT_EQ(Pixel(8, 8), 0x00FF00u);
+    EXPECT_EQ(Pixel(28, 8), 0xFF0000u);
+    EXPECT_EQ(Pixel(48, 8), 0x000000u);
+}
+
+TEST_F(GlDeviceTest, StencilCountsOverlapsAndGatesAQuad) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    m_device->SetRenderState(RenderState::StencilEnable, true);
+    m_device->SetRenderState(RenderState::StencilFunc, CompareFunc::Always);
+    m_device->SetRenderState(RenderState::StencilPass, StencilOp::Incr);
+    m_device->SetRenderState(RenderState::ColorWriteEnable, 0u);
+    Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);   // stencil 1
+    Quad(16, 0, 48, 32, 0, 0xFFFFFFFFu);  // 2 where they overlap
+    m_device->SetRenderState(RenderState::StencilPass, StencilOp::Decr);
+    Quad(40, 0, 48, 32, 0, 0xFFFFFFFFu);  // back to 0 at the right end
+    EXPECT_EQ(Pixel(8, 8), 0u) << "colour writes were off";
+
+    m_device->SetRenderState(RenderState::ColorWriteEnable, ColorWrite::All);
+    m_device->SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+    m_device->SetRenderState(RenderState::StencilFunc, CompareFunc::Equal);
+    m_device->SetRenderState(RenderState::StencilRef, 1u);
+    Quad(0, 0, 64, 48, 0, 0xFF00FF00u);
+    Redraw();
+    EXPECT_EQ(Pixel(8, 8), 0x00FF00u);    // 1
+    EXPECT_EQ(Pixel(24, 8), 0u);          // 2
+    EXPECT_EQ(Pixel(36, 8), 0x00FF00u);   // 1
+    EXPECT_EQ(Pixel(44, 8), 0u);          // 0 after the decrement
+    EXPECT_EQ(Pixel(8, 40), 0u);          // never stenciled
+}
+
+TEST_F(GlDeviceTest, TextureFactorModulatesAndAlphaTestRejectsZeroAlpha) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    auto texture = MakeTexture(2, 1, {0x0080C0FFu, 0xFF80C0FFu});  // left texel alpha 0
+    m_device->SetTexture(0, texture.get());
+    m_device->SetTextureStageState(0, StageState::ColorOp, TextureOp::Modulate);
+    m_device->SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
+    m_device->SetTextureStageState(0, StageState::ColorArg2, TextureArg::TFactor);
+    m_device->SetRenderState(RenderState::TextureFactor, 0xFF808080u);
+    m_device->SetRenderState(RenderState::AlphaTestEnable, true);
+    m_device->SetRenderState(RenderState::AlphaFunc, CompareFunc::Greater);
+    m_device->SetRenderState(RenderState::AlphaRef, 0u);
+    Quad(0, 0, 32, 16, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(8, 8), 0u) << "alpha 0 fails the test";
+    uint32_t p = Pixel(24, 8);
+    EXPECT_NEAR(int(p >> 16), 0x40, 1);
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x60, 1);
+    EXPECT_NEAR(int(p & 0xFF), 0x80, 1);
+}
+
+TEST_F(GlDeviceTest, AdditiveAndSaturateBlending) {
+    ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFF404040u, 1.0f, 0), kDeviceOk);
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, true);
+    m_device->SetRenderState(RenderState::SrcBlend, BlendFactor::One);
+    m_device->SetRenderState(RenderState::DestBlend, BlendFactor::One);
+    Quad(0, 0, 16, 16, 0, 0xFF302010u);
+    Quad(20, 0, 36, 16, 0, 0xFFF0F0F0u);
+    Quad(20, 0, 36, 16, 0, 0xFFF0F0F0u);
+    m_device->SetRenderState(RenderState::SrcBlend, BlendFactor::DestColor);
+    Quad(40, 0, 56, 16, 0, 0xFF808080u);  // src * dest + dest = 0x40 * 0.5 + 0x40
+    EXPECT_EQ(Pixel(8, 8), 0x706050u);
+    EXPECT_EQ(Pixel(28, 8), 0xFFFFFFu) << "additive saturates at white";
+    uint32_t p = Pixel(48, 8);
+    EXPECT_NEAR(int(p >> 16), 0x60, 1);
+    EXPECT_NEAR(int(p & 0xFF), 0x60, 1);
+}
+
+} // namespace
