@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -246,6 +249,206 @@ TEST_F(GlDeviceTest, AdditiveAndSaturateBlending) {
     uint32_t p = Pixel(48, 8);
     EXPECT_NEAR(int(p >> 16), 0x60, 1);
     EXPECT_NEAR(int(p & 0xFF), 0x60, 1);
+}
+
+TEST_F(GlDeviceTest, UserClipPlaneInWorldSpaceCutsAQuad) {
+    Identity3D();
+    // The view moves everything right by 0.25 (a quarter of the half-width): the plane x >= 0,
+    // given in world space, must cut where world x = 0 lands, at column 40.
+    m_device->SetTransform(TransformType::View, Matrix4::Translation(0.25f, 0, 0));
+    m_device->SetRenderState(RenderState::Lighting, false);
+    m_device->SetRenderState(RenderState::CullMode, CullMode::None);
+    m_device->SetClipPlane(0, ClipPlane{1, 0, 0, 0});
+    m_device->SetRenderState(RenderState::ClipPlaneEnable, 1u);
+    const Vertex v[4] = {{-1.25f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF}, {0.75f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                         {-1.25f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF}, {0.75f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
+    m_device->SetFvf(kLitFvf);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Vertex)), kDeviceOk);
+    EXPECT_EQ(Pixel(38, 24), 0u);
+    EXPECT_EQ(Pixel(41, 24), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(63, 24), 0xFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, DirectionalAndPointLightsWithAttenuation) {
+    Identity3D();
+    Material white;
+    white.diffuse = {1, 1, 1, 1};
+    m_device->SetMaterial(white);
+    m_device->SetRenderState(RenderState::Lighting, true);
+    m_device->SetRenderState(RenderState::Ambient, 0u);
+    auto lightAndDraw = [&](const Light& light) {
+        m_device->SetLight(0, light);
+        m_device->LightEnable(0, true);
+        // A small quad facing the viewer (normal towards -z) at depth 0.5, drawn without
+        // vertex colours feeding the material.
+        m_device->SetRenderState(RenderState::ColorVertex, false);
+        const Vertex v[4] = {{-0.1f, 0.1f, 0.5f, 0, 0, -1, 0}, {0.1f, 0.1f, 0.5f, 0, 0, -1, 0},
+                             {-0.1f, -0.1f, 0.5f, 0, 0, -1, 0}, {0.1f, -0.1f, 0.5f, 0, 0, -1, 0}};
+        m_device->SetFvf(kLitFvf);
+        EXPECT_EQ(m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0), kDeviceOk);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Vertex)), kDeviceOk);
+        Redraw();
+        return int(Pixel(kWidth / 2, kHeight / 2) >> 16);
+    };
+    Light sun;
+    sun.type = LightType::Directional;
+    sun.diffuse = {1, 1, 1, 1};
+    sun.direction = {0, 0, 1};  // travelling into the screen, onto the quad's face
+    EXPECT_GE(lightAndDraw(sun), 0xFE);
+    sun.direction = {0, 0, -1};
+    EXPECT_EQ(lightAndDraw(sun), 0) << "lit from behind";
+
+    struct Case { float a0, a1, a2; int expected; };
+    // The light sits 2 units in front of the quad: 1 / (a0 + a1 d + a2 d^2).
+    const Case cases[] = {{1, 0, 0, 255}, {0, 1, 0, 128}, {0, 0, 1, 64}, {1, 0, 1, 51}};
+    for (const Case& c : cases) {
+        Light bulb;
+        bulb.type = LightType::Point;
+        bulb.diffuse = {1, 1, 1, 1};
+        bulb.position = {0, 0, -1.5f};
+        bulb.range = 100;
+        bulb.attenuation0 = c.a0;
+        bulb.attenuation1 = c.a1;
+        bulb.attenuation2 = c.a2;
+        EXPECT_NEAR(lightAndDraw(bulb), c.expected, 3) << c.a0 << " " << c.a1 << " " << c.a2;
+    }
+}
+
+TEST_F(GlDeviceTest, StateBlockReplaysItsStatesOnTheGpu) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    StateBlockHandle additive = 0;
+    ASSERT_EQ(m_device->BeginStateBlock(), kDeviceOk);
+    m_device->SetRenderState(RenderState::AlphaBlendEnable, true);
+    m_device->SetRenderState(RenderState::SrcBlend, BlendFactor::One);
+    m_device->SetRenderState(RenderState::DestBlend, BlendFactor::One);
+    m_device->SetTextureStageState(0, StageState::ColorOp, TextureOp::SelectArg1);
+    m_device->SetTextureStageState(0, StageState::ColorArg1, TextureArg::TFactor);
+    m_device->SetRenderState(RenderState::TextureFactor, 0xFF202020u);
+    ASSERT_EQ(m_device->EndStateBlock(additive), kDeviceOk);
+
+    Quad(0, 0, 16, 16, 0, 0xFF800000u);  // the block is recorded, not applied: plain red
+    ASSERT_EQ(m_device->ApplyStateBlock(additive), kDeviceOk);
+    Quad(0, 0, 16, 16, 0, 0xFF800000u);  // adds the factor, ignoring the vertex colour
+    Quad(20, 0, 36, 16, 0, 0xFF800000u);
+    EXPECT_EQ(Pixel(8, 8), 0xA02020u);
+    EXPECT_EQ(Pixel(28, 8), 0x202020u);
+}
+
+TEST_F(GlDeviceTest, StageOneMultiplyAddAndStageZeroTextureTransform) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    // Left texel red, right texel blue; a translation of half a texture swaps them.
+    auto texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    m_device->SetTexture(0, texture.get());
+    m_device->SetTextureStageState(0, StageState::ColorOp, TextureOp::SelectArg1);
+    m_device->SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
+    Matrix4 shift;
+    shift.m[2][0] = 0.5f;  // two-component coordinates take their translation from row 2
+    m_device->SetTransform(TransformType::Texture0, shift);
+    m_device->SetTextureStageState(0, StageState::TextureTransformFlags, TextureTransform::Count2);
+    // Stage 1: current + current * diffuse, diffuse a half grey: 1.5 x the texture colour.
+    m_device->SetTextureStageState(1, StageState::ColorOp, TextureOp::MultiplyAdd);
+    m_device->SetTextureStageState(1, StageState::ColorArg0, TextureArg::Current);
+    m_device->SetTextureStageState(1, StageState::ColorArg1, TextureArg::Current);
+    m_device->SetTextureStageState(1, StageState::ColorArg2, TextureArg::Diffuse);
+    Quad(0, 0, 32, 16, 0, 0xFF808080u);
+    uint32_t left = Pixel(4, 8), right = Pixel(28, 8);
+    EXPECT_EQ(left >> 16, 0u);
+    EXPECT_EQ(left & 0xFF, 0xFFu);
+    EXPECT_EQ(right >> 16, 0xFFu);
+    // Without clamping the test would not tell add from replace: halve the texture first.
+    texture = MakeTexture(1, 1, {0xFF606060u});
+    m_device->SetTexture(0, texture.get());
+    Quad(40, 0, 48, 8, 0, 0xFF808080u);
+    Redraw();
+    EXPECT_NEAR(int(Pixel(44, 4) >> 16), 0x90, 2);
+}
+
+TEST_F(GlDeviceTest, IndexedDrawsFromDynamicBuffersHonourDiscardAndBaseVertex) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    m_device->SetRenderState(RenderState::CullMode, CullMode::None);
+    std::unique_ptr<VertexBuffer> vb;
+    std::unique_ptr<IndexBuffer> ib;
+    ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(RhwVertex), Usage::Dynamic | Usage::WriteOnly, kRhwFvf,
+                                           Pool::Default, vb),
+              kDeviceOk);
+    ASSERT_EQ(m_device->CreateIndexBuffer(6 * 2, Usage::WriteOnly, Pool::Managed, ib), kDeviceOk);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, data, 0), kDeviceOk);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+    auto writeQuad = [&](uint32_t first, float x, uint32_t colour, uint32_t flags) {
+        ASSERT_EQ(vb->Lock(first * sizeof(RhwVertex), 4 * sizeof(RhwVertex), data, flags), kDeviceOk);
+        const RhwVertex q[4] = {{x, 0, 0, 1, colour, 0, 0}, {x + 8, 0, 0, 1, colour, 0, 0},
+                                {x, 8, 0, 1, colour, 0, 0}, {x + 8, 8, 0, 1, colour, 0, 0}};
+        std::memcpy(data, q, sizeof q);
+        ASSERT_EQ(vb->Unlock(), kDeviceOk);
+    };
+    m_device->SetFvf(kRhwFvf);
+    m_device->SetStreamSource(vb.get(), sizeof(RhwVertex));
+    writeQuad(0, 0, 0xFFFF0000u, LockFlags::Discard);
+    writeQuad(4, 16, 0xFF00FF00u, LockFlags::NoOverwrite);
+    m_device->SetIndices(ib.get(), 0);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kDeviceOk);
+    m_device->SetIndices(ib.get(), 4);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kDeviceOk);
+    writeQuad(0, 32, 0xFF0000FFu, LockFlags::Discard);
+    m_device->SetIndices(ib.get(), 0);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kDeviceOk);
+    EXPECT_EQ(Pixel(4, 4), 0xFF0000u);
+    EXPECT_EQ(Pixel(20, 4), 0x00FF00u);
+    EXPECT_EQ(Pixel(36, 4), 0x0000FFu);
+    ASSERT_EQ(m_device->EndScene(), kDeviceOk);
+    m_device->SetStreamSource(nullptr, 0);
+    PresentParameters params = m_device->GetPresentParameters();
+    EXPECT_EQ(m_device->Reset(params), kDeviceInvalidCall) << "the dynamic buffer is still alive";
+    vb.reset();
+    EXPECT_EQ(m_device->Reset(params), kDeviceOk);
+}
+
+TEST_F(GlDeviceTest, ResetResizesAndLossIsReportedUntilThen) {
+    ASSERT_EQ(m_device->EndScene(), kDeviceOk);
+    EXPECT_EQ(m_device->Present(), kDeviceOk);
+    m_device->SimulateDeviceLoss(1);
+    EXPECT_EQ(m_device->Present(), kDeviceLost);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), kDeviceLost);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), kDeviceNotReset);
+    PresentParameters params = m_device->GetPresentParameters();
+    params.backBufferWidth = 32;
+    params.backBufferHeight = 24;
+    ASSERT_EQ(m_device->Reset(params), kDeviceOk);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), kDeviceOk);
+    EXPECT_EQ(m_device->GetViewport(), (Viewport{0, 0, 32, 24, 0, 1}));
+    ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFF123456u, 1.0f, 0), kDeviceOk);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(m_device->ReadBackBuffer(rgba, w, h));
+    EXPECT_EQ(w, 32u);
+    EXPECT_EQ(h, 24u);
+    EXPECT_EQ(rgba[0], 0x12);
+    EXPECT_EQ(rgba[(32 * 24 - 1) * 4 + 2], 0x56);
+    EXPECT_EQ(m_device->Present(), kDeviceOk);
+}
+
+TEST_F(GlDeviceTest, ScreenshotIsAPngOfTheBackBuffer) {
+    ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFF00FF00u, 1.0f, 0), kDeviceOk);
+    auto dir = std::filesystem::temp_directory_path() / ("vl_gl_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = FileSystem::FromHostPath((dir / "shot.png").string());
+    ASSERT_TRUE(SaveScreenshotPng(*m_device, path));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(FileSystem::ReadFile(path, png));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    std::unique_ptr<Texture> back;
+    ImageInfo info;
+    ASSERT_EQ(m_device->CreateTextureFromMemory(png.data(), png.size(), TextureLoadParams{}, back, &info), kDeviceOk);
+    EXPECT_EQ(info.width, kWidth);
+    EXPECT_EQ(info.fileFormat, ImageFileFormat::Png);
+    std::filesystem::remove_all(dir);
+
+    auto recording = CreateRecordingDevice(8, 8);
+    EXPECT_FALSE(SaveScreenshotPng(*recording, path)) << "no pixels to save";
 }
 
 } // namespace
