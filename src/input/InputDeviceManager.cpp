@@ -1,6 +1,31 @@
 #include "input/InputDeviceManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "input/InputRecording.h"
+
+bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, int pictureHeight, float& x,
+                               float& y) noexcept {
+    if (pointer.clientWidth <= 0 || pointer.clientHeight <= 0)
+        return false;
+    double left = 0.0, top = 0.0;
+    double width = pointer.clientWidth, height = pointer.clientHeight;
+    if (pictureWidth > 0 && pictureHeight > 0) {
+        // The same fit the presenting device uses: the largest centred rectangle of the
+        // picture's aspect.
+        const double scale = std::min(width / pictureWidth, height / pictureHeight);
+        const double fitWidth = std::max(1.0, std::floor(pictureWidth * scale + 0.5));
+        const double fitHeight = std::max(1.0, std::floor(pictureHeight * scale + 0.5));
+        left = std::floor((width - fitWidth) / 2);
+        top = std::floor((height - fitHeight) / 2);
+        width = fitWidth;
+        height = fitHeight;
+    }
+    x = static_cast<float>((pointer.x - left) * kVirtualScreenWidth / width);
+    y = static_cast<float>((pointer.y - top) * kVirtualScreenHeight / height);
+    return true;
+}
 
 CInputDeviceManager::CInputDeviceManager() = default;
 
@@ -82,4 +107,8 @@ void CInputDeviceManager::SetRecorder(std::unique_ptr<CInputRecorder> recorder) 
 
 void CInputDeviceManager::SetReplayer(std::unique_ptr<CInputReplayer> replayer) {
     m_replayer = std::move(replayer);
+}
+
+bool CInputDeviceManager::GetPointerOnScreen(float& x, float& y) const noexcept {
+    return m_bPointerValid && MapPointerToVirtualScreen(m_pointer, m_pictureWidth, m_pictureHeight, x, y);
 }

@@ -13,6 +13,16 @@
 class CInputRecorder;
 class CInputReplayer;
 
+// The game's virtual screen, which 2D positions (the cursor, the frontend) are given in.
+inline constexpr float kVirtualScreenWidth = 640.0f;
+inline constexpr float kVirtualScreenHeight = 480.0f;
+
+// Maps a pointer in a client area onto the virtual screen, the picture (pictureWidth x
+// pictureHeight, 0 for the whole area) being centred in the area with its aspect kept. False
+// for an empty client area.
+[[nodiscard]] bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth,
+                                             int pictureHeight, float& x, float& y) noexcept;
+
 class CInputDeviceManager : public tmSingleton<CInputDeviceManager> {
 public:
     CInputDeviceManager();
@@ -59,6 +69,17 @@ public:
         return m_bPointerValid;
     }
 
+    // The size of the picture the window shows (the back buffer), which is letterboxed into
+    // the client area with its aspect kept. Until told, the picture fills the client area.
+    void SetPictureSize(int width, int height) noexcept {
+        m_pictureWidth = width;
+        m_pictureHeight = height;
+    }
+    // The pointer on the game's 640 x 480 virtual screen (origin top-left): the client position
+    // relative to the letterboxed picture. Outside the picture it lies beyond 0..640 / 0..480.
+    // False when there is no pointer over a window of ours.
+    [[nodiscard]] bool GetPointerOnScreen(float& x, float& y) const noexcept;
+
     // Every later UpdateAll writes its frame to the recorder.
     void SetRecorder(std::unique_ptr<CInputRecorder> recorder);
     // Every later UpdateAll takes its frame from the replayer, whose back end must be the one
@@ -70,6 +91,8 @@ private:
     bool m_bLeftAltDown = false;
     bool m_bPointerValid = false;
     tPointerState m_pointer;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
     std::unique_ptr<IInputBackend> m_backend;
     std::unique_ptr<CInputDeviceKeyboard> m_keyboard;
     std::unique_ptr<CInputDeviceMouse> m_mouse;
