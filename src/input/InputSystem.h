@@ -7,6 +7,9 @@
 //   character message:        CInputDeviceManager::GetInstance().OnCharacterMessage(byte)
 //   GameTick, after ticking:  CInputDeviceManager::GetInstance().ClearTypedText()
 //   ShutdownApplication:      ShutdownInput(), before the options are saved
+//   device created or reset:  CInputDeviceManager::GetInstance().SetPictureSize(backBufferWidth,
+//                             backBufferHeight), so the system pointer maps through the letterbox
+// Command line: "--record FILE" and "--replay FILE" give StartInput its two file names.
 // Readers of the actions that cannot reach the application (behaviours) use
 // CInputControllerManager::GetInstance().GetActionState().
 
