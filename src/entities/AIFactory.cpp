@@ -4,6 +4,10 @@
 #include "data/Xml.h"
 #include "entities/AI.h"
 #include "entities/Entity.h"
+#include "entities/behaviours/Movement.h"
+#include "entities/behaviours/Rotation.h"
+#include "entities/behaviours/TextureAnimation.h"
+#include "entities/behaviours/TransformBehaviours.h"
 
 #include <iterator>
 
@@ -12,8 +16,29 @@ namespace {
 // Tried in this order; the first exact match builds the behaviour. Classes are added in their
 // family's place in the order.
 const tAIFactoryEntry kFactoryTable[] = {
+    {"CAIIdentityMatrix", &CreateAI<CAIIdentityMatrix>},
+    {"CAITilt", &CreateAI<CAITilt>},
+    {"CAIMoveY", &CreateAI<CAIMoveY>},
+    {"CAIMoveZ", &CreateAI<CAIMoveZ>},
+    {"CAIMoveByVector", &CreateAI<CAIMoveByVector>},
+    {"CAIMoveSinX", &CreateAI<CAIMoveSinX>},
+    {"CAIMoveWithParent", &CreateAI<CAIMoveWithParent>},
+    {"CAIRandomMoveRotate", &CreateAI<CAIRandomMoveRotate>},
+    {"CAILimitMovementField", &CreateAI<CAILimitMovementField>},
+    {"CAIReturnToGround", &CreateAI<CAIReturnToGround>},
+    {"CAIRotateX", &CreateAI<CAIRotateX>},
+    {"CAIRotateY", &CreateAI<CAIRotateY>},
+    {"CAIRotateZ", &CreateAI<CAIRotateZ>},
+    {"CAIRotateAroundAxis", &CreateAI<CAIRotateAroundAxis>},
+    {"CAIScale", &CreateAI<CAIScale>},
+    {"CAIVolumePingPong", &CreateAI<CAIVolumePingPong>},
+    {"CAIBillBoard", &CreateAI<CAIBillBoard>},
+    {"CAIPosition", &CreateAI<CAIPosition>},
+    {"CAITextureMove", &CreateAI<CAITextureMove>},
+    {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
     {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
+    {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
 };
 
 } // namespace
