@@ -146,17 +146,38 @@ uint16_t Pack16(uint32_t argb, int aBits, int rBits, int gBits, int bBits) {
     return static_cast<uint16_t>((a << (rBits + gBits + bBits)) | (r << (gBits + bBits)) | (g << bBits) | b);
 }
 
-// stb_image pads a short uncompressed TGA with zeros; we refuse it instead. (Run-length
-// encoded TGAs cannot be measured before decoding; a short one is padded.)
+// stb_image pads short pixel data with zeros; we refuse it instead, so a few hostile bytes
+// cannot make an image of hundreds of megabytes either. Run-length encoded TGAs are measured by
+// their best case, 128 pixels per packet.
 bool TgaTooShort(const uint8_t* b, size_t size) {
     if (size < 18)
         return true;
     uint32_t type = b[2];
-    if (type != 1 && type != 2 && type != 3)
-        return false;
     size_t colorMap = b[1] ? size_t{Read16(b + 5)} * ((b[7] + 7u) / 8) : 0;
-    size_t pixels = size_t{Read16(b + 12)} * Read16(b + 14) * ((b[16] + 7u) / 8);
-    return size < 18 + size_t{b[0]} + colorMap + pixels;
+    size_t pixelCount = size_t{Read16(b + 12)} * Read16(b + 14);
+    size_t pixelBytes = (b[16] + 7u) / 8;
+    size_t need = 18 + size_t{b[0]} + colorMap;
+    if (type == 1 || type == 2 || type == 3)
+        need += pixelCount * pixelBytes;
+    else if (type == 9 || type == 10 || type == 11)
+        need += (pixelCount + 127) / 128 * (1 + pixelBytes);
+    return size < need;
+}
+
+// Uncompressed BMPs only (BI_RGB, BI_BITFIELDS with a 40-byte or larger header).
+bool BmpTooShort(const uint8_t* b, size_t size) {
+    if (size < 54 || Read32(b + 14) < 40)
+        return false;  // let stb_image judge the older headers
+    uint32_t compression = Read32(b + 30);
+    if (compression != 0 && compression != 3)
+        return false;
+    auto width = static_cast<int32_t>(Read32(b + 18)), height = static_cast<int32_t>(Read32(b + 22));
+    uint32_t bits = Read16(b + 28);
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return true;
+    uint64_t rowBytes = (uint64_t{bits} * uint32_t(width) + 31) / 32 * 4;
+    uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
+    return size < uint64_t{Read32(b + 10)} + rowBytes * rows;
 }
 
 } // namespace
@@ -344,7 +365,7 @@ DeviceResult DecodeImage(const void* data, size_t size, DecodedImage& out) {
 
     bool png = size >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0;
     bool bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    if (!png && !bmp && TgaTooShort(bytes, size))
+    if ((!png && !bmp && TgaTooShort(bytes, size)) || (bmp && BmpTooShort(bytes, size)))
         return kDeviceInvalidData;
     int w = 0, h = 0, comp = 0;
     int length = static_cast<int>(size);

@@ -51,6 +51,21 @@ std::vector<uint8_t> MakeTga(uint32_t width, uint32_t height, uint8_t bits, cons
     return file;
 }
 
+std::vector<uint8_t> MakeBmp24(int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> file(54, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, uint32_t(54 + rows.size()));
+    Put32(file, 10, 54);
+    Put32(file, 14, 40);
+    Put32(file, 18, uint32_t(width));
+    Put32(file, 22, uint32_t(height));
+    file[26] = 1;
+    file[28] = 24;
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+}
+
 // Level 0 of `bytes` decoded through the device as it reaches a font: loaded with one level and
 // no filtering, locked read-only.
 std::vector<uint32_t> LoadLevel0(const std::vector<uint8_t>& bytes, PixelFormat expected, uint32_t colorKey = 0) {
@@ -81,6 +96,12 @@ TEST(Image, TgaDecodesWithAndWithoutAlpha) {
     EXPECT_EQ(LoadLevel0(tga32, PixelFormat::A8R8G8B8), (std::vector<uint32_t>{0x40302010u, 0x000000FFu}));
     auto tga24 = MakeTga(1, 2, 24, {0x01, 0x02, 0x03, 0xAA, 0xBB, 0xCC});
     EXPECT_EQ(LoadLevel0(tga24, PixelFormat::X8R8G8B8), (std::vector<uint32_t>{0xFF030201u, 0xFFCCBBAAu}));
+}
+
+TEST(Image, BmpDecodesBottomUpRows) {
+    // Two rows of one pixel, padded to four bytes, bottom row first.
+    auto bmp = MakeBmp24(1, 2, {0x01, 0x02, 0x03, 0, 0x0A, 0x0B, 0x0C, 0});
+    EXPECT_EQ(LoadLevel0(bmp, PixelFormat::X8R8G8B8), (std::vector<uint32_t>{0xFF0C0B0Au, 0xFF030201u}));
 }
 
 TEST(Image, ColourKeyMakesMatchingPixelsTransparentBlack) {
@@ -172,6 +193,13 @@ TEST(Image, MalformedFilesFailCleanly) {
         {MakeDds(8, 8, 1, "DXT5", 0, 0, 0, 0, 0, std::vector<uint8_t>(63)), "DXT blocks short"},
         {MakeTga(4, 4, 32, std::vector<uint8_t>(10)), "TGA pixels short"},
         {MakeTga(0, 4, 32, {}), "TGA zero width"},
+        {[] {
+             auto rle = MakeTga(4096, 4096, 32, {0xFF, 1, 2, 3, 4});
+             rle[2] = 10;
+             return rle;
+         }(),
+         "RLE TGA far too short for its size"},
+        {MakeBmp24(4, 4, std::vector<uint8_t>(47)), "BMP rows short"},
         {{'B', 'M', 1, 2, 3}, "BMP header only"},
         {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, "PNG signature only"},
         {{'D', 'D', 'S', ' '}, "DDS magic only"},
