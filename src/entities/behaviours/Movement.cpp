@@ -1,10 +1,10 @@
 #include "entities/behaviours/Movement.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "app/DebugLog.h"
+#include "core/Random.h"
 #include "data/Xml.h"
 #include "data/XmlNamePool.h"
 #include "entities/Entity.h"
@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kPerSecond = 30.0f;
 constexpr float kPerSecondSquared = 900.0f;
-constexpr float kRandMax = 32767.0f;
+constexpr float kRandMax = static_cast<float>(kRandomMax);
 
 // A per-second value from the node, or the per-tick default.
 float ReadPerSecond(const enXml& node, const char* name, float perTickDefault) {
@@ -24,9 +24,9 @@ float ReadPerSecond(const enXml& node, const char* name, float perTickDefault) {
 
 // One of the random vectors of CAIRandomMoveRotate: each component 2r - 32767, never zero.
 Vec3 RandomVector() {
-    const float x = static_cast<float>(2 * std::rand() - 32767);
-    const float y = static_cast<float>(2 * std::rand() - 32767);
-    const float z = static_cast<float>(2 * std::rand() - 32767);
+    const float x = static_cast<float>(2 * RandomInt() - kRandomMax);
+    const float y = static_cast<float>(2 * RandomInt() - kRandomMax);
+    const float z = static_cast<float>(2 * RandomInt() - kRandomMax);
     return {x, y, z};
 }
 
@@ -150,7 +150,7 @@ CAIRandomMoveRotate::CAIRandomMoveRotate(const enXml& node) {
 
     m_rotationAxis = RandomVector();
     const float degrees =
-        static_cast<float>(std::rand()) * (maxRotateSpeed - minRotateSpeed) / kRandMax + minRotateSpeed;
+        static_cast<float>(RandomInt()) * (maxRotateSpeed - minRotateSpeed) / kRandMax + minRotateSpeed;
     m_rotationStep = DataDegToRad(degrees);
 
     m_position = m_direction * initialDistance;

@@ -1,6 +1,7 @@
 #include "entities/behaviours/TextureAnimation.h"
 
 #include <cfloat>
+#include <cstdint>
 
 #include "app/DebugLog.h"
 #include "data/Xml.h"
@@ -54,9 +55,12 @@ CAIAnimateTextureCoordinates::CAIAnimateTextureCoordinates(const enXml& node) {
     // A sheet without cells never plays (Tick checks); there is no first cell to pick.
     if (m_numStepsU <= 0 || m_numStepsV <= 0)
         return;
-    // Taken modulo the sheet even for a negative start, so the cell always exists.
-    m_column = ((start % m_numStepsU) + m_numStepsU) % m_numStepsU;
-    m_row = (((start / m_numStepsU) % m_numStepsV) + m_numStepsV) % m_numStepsV;
+    // Column start mod columns, row (start div columns) mod rows: the cell of start modulo the
+    // sheet, so a negative start counts back from the last cell and every start names a cell.
+    const int64_t cells = static_cast<int64_t>(m_numStepsU) * m_numStepsV;
+    const int64_t cell = ((start % cells) + cells) % cells;
+    m_column = static_cast<int>(cell % m_numStepsU);
+    m_row = static_cast<int>(cell / m_numStepsU);
 }
 
 void CAIAnimateTextureCoordinates::Tick() {
