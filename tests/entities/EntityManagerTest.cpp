@@ -1,0 +1,248 @@
+#include "entities/EntityManager.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "EntityWorldFixture.h"
+#include "data/MessageQueue.h"
+#include "data/Options.h"
+#include "entities/Entity.h"
+#include "entities/VLEntity.h"
+
+namespace {
+
+using EntityManagerTest = EntityWorldTest;
+
+const char* kDieAtOnce = R"(<AIList><AILifeTime Name="CAIDefaultLifeTime" fTimeToLive="0"/></AIList>)";
+
+bool Has(const std::vector<CEntity*>& list, const CEntity* entity) {
+    return std::find(list.begin(), list.end(), entity) != list.end();
+}
+
+TEST_F(EntityManagerTest, CatalogueRootAndRowRules) {
+    WriteFile("AllEntities.xml", R"(<allentities>
+        <Entity Name="Shot" FileName="Shot.xml"/>
+        <entity Name="SHOT" FileName="Other.xml"/>
+        <Thing Name="X" FileName="X.xml"/>
+        <Entity FileName="NoName.xml"/>
+        <Entity Name="NoFile"/>
+        <Entity Name="Rock" FileName="Rocks\Rock.xml"/>
+    </allentities>)");
+    WriteEntity("Shot.xml", EntityXml(R"(Name="Shot")"));
+    WriteEntity("Rocks/Rock.xml", EntityXml(R"(Name="Rock")"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    ASSERT_EQ(2u, manager.GetRegistry().size());
+    EXPECT_EQ(
+        1,
+        CountInLog("Warning: AllEntities.xml\\AllEntities\\Entity has duplicated \"Name\" attribute: SHOT -- "
+                   "skipping (using first one)."));
+    EXPECT_EQ(1, CountInLog("Warning: AllEntities.xml\\AllEntities contains wrong tag: \"Thing\"."));
+    EXPECT_EQ(1, CountInLog("Warning: AllEntities.xml\\AllEntities\\Entity has no \"Name\" attribute."));
+    EXPECT_EQ(1, CountInLog("Warning: AllEntities.xml\\AllEntities\\Entity has no \"FileName\" attribute."));
+
+    CEntity* shot = manager.CreateEntityByName("sHoT");
+    ASSERT_NE(nullptr, shot);
+    EXPECT_EQ("Shot", shot->Name);
+    // The record used last moves to the front.
+    ASSERT_NE(nullptr, manager.CreateEntityByName("rock"));
+    EXPECT_EQ("Rock", manager.GetRegistry().front().Name);
+    EXPECT_EQ(nullptr, manager.CreateEntityByName("Shots"));
+    EXPECT_EQ(1, CountInLog("Entity Manager Warning: Can't create entity by name: Shots"));
+}
+
+TEST_F(EntityManagerTest, CatalogueWithAnotherRootStaysEmpty) {
+    WriteFile("AllEntities.xml", R"(<Entity><Entity Name="Shot" FileName="Shot.xml"/></Entity>)");
+    EXPECT_TRUE(enEntityManager::GetInstance().GetRegistry().empty());
+    EXPECT_EQ(1, CountInLog("Warning: AllEntities.xml was not loaded -- root must be named\"AllEntities\"."));
+}
+
+TEST_F(EntityManagerTest, NewEntitiesJoinAtTheNextTickAndHitGroupsJoinTheHitList) {
+    WriteEntity("Plain.xml", EntityXml(R"(Name="Plain")"));
+    WriteEntity("Target.xml", EntityXml(R"(Name="Target" sHitGroup="Enemy")"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* plain = Create("Plain.xml");
+    CEntity* target = Create("Target.xml");
+    EXPECT_TRUE(manager.IsEntityPresent(plain));
+    EXPECT_TRUE(manager.IsEntityIdPresent(target->id));
+    EXPECT_TRUE(manager.GetActiveEntities().empty());
+    EXPECT_EQ(target, manager.FindEntityByName("Target"));
+    EXPECT_TRUE(manager.AnyEntityInGroups(0x2));
+    manager.Tick();
+    EXPECT_EQ((std::vector<CEntity*>{plain, target}), manager.GetActiveEntities());
+    EXPECT_EQ(std::vector<CEntity*>{target}, manager.GetHitEntities());
+    EXPECT_TRUE(manager.GetNewEntities().empty());
+    EXPECT_FALSE(manager.AnyEntityInGroups(0x4));
+}
+
+TEST_F(EntityManagerTest, KillDuringTickRemovesAtOnceKillBetweenTicksDrawsOnceMore) {
+    InstallFakeRendering();
+    DefineModel("Box.xml", {{0, 0, 0}, {1, 1, 1}});
+    WriteEntity("Flash.xml",
+                EntityXml(R"(Name="Flash")", std::string(R"(<Model FileName="Box.xml"/>)") + kDieAtOnce));
+    WriteEntity("Rock.xml", EntityXml(R"(Name="Rock")", R"(<Model FileName="Box.xml"/>)"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* flash = Create("Flash.xml");
+    CEntity* rock = Create("Rock.xml");
+    manager.Tick();
+    EXPECT_FALSE(manager.IsEntityPresent(flash));
+    EXPECT_EQ(std::vector<CEntity*>{rock}, manager.GetActiveEntities());
+    EXPECT_FALSE(manager.WasEntityKilled());
+
+    rock->Kill();
+    manager.RenderAll();
+    EXPECT_EQ(std::vector<std::string>{"Box.xml"}, Drawn());
+    manager.Tick();
+    EXPECT_TRUE(manager.GetActiveEntities().empty());
+}
+
+TEST_F(EntityManagerTest, RemovalRestartsAfterASubtreeAndStillFindsLaterKills) {
+    WriteEntity("Leaf.xml", EntityXml(R"(Name="Leaf")"));
+    WriteEntity(
+        "Branch.xml",
+        EntityXml(R"(Name="Branch")", R"(<SubEntityList><SubEntity FileName="Leaf.xml"/></SubEntityList>)"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* keep = Create("Branch.xml");   // [keep, keepLeaf]
+    CEntity* doomed = Create("Branch.xml"); // [doomed, doomedLeaf]
+    CEntity* single = Create("Leaf.xml");
+    CEntity* keepLeaf = keep->GetFirstChild();
+    CEntity* doomedLeaf = doomed->GetFirstChild();
+    manager.Tick();
+    ASSERT_EQ(5u, manager.GetActiveEntities().size());
+
+    keepLeaf->Kill();
+    doomed->Kill();
+    single->Kill();
+    EXPECT_TRUE(Has(manager.GetActiveEntities(), doomedLeaf));
+    manager.Tick();
+    EXPECT_EQ(std::vector<CEntity*>{keep}, manager.GetActiveEntities());
+    EXPECT_FALSE(keep->HasChildren());
+}
+
+TEST_F(EntityManagerTest, RenderOrderPutsOpaqueThenBlendedThenFlat) {
+    InstallFakeRendering();
+    DefineModel("Opaque.xml", {{-1, -1, -1}, {1, 1, 1}});
+    DefineModel("Glass.xml", {{-1, -1, -1}, {1, 1, 1}}, false, true);
+    DefineModel("Panel.xml", {{-1, -1, -1}, {1, 1, 1}}, true, false);
+    // Along the scene camera's view (0, -20, -25): larger y and z are nearer.
+    const char* nearPos = R"(p3Position="0,5,5")";
+    const char* farPos = R"(p3Position="0,-5,-5")";
+    auto write = [this](const std::string& name, const std::string& model, const std::string& pos) {
+        WriteEntity(name + ".xml",
+                    EntityXml("Name=\"" + name + "\" " + pos, R"(<Model FileName=")" + model + R"("/>)"));
+    };
+    WriteEntity("Label.xml",
+                EntityXml(R"(Name="Label" bTextLabel="true" sFontName="Small" p3Position="0,0,-3")",
+                          R"(<sDefaultText Value="Label"/>)"));
+    write("PanelLow", "Panel.xml", R"(p3Position="0,0,-1")");
+    write("PanelHigh", "Panel.xml", R"(p3Position="0,0,2")");
+    write("GlassNear", "Glass.xml", nearPos);
+    write("GlassFar", "Glass.xml", farPos);
+    write("OpaqueFar", "Opaque.xml", farPos);
+    write("OpaqueNear", "Opaque.xml", nearPos);
+    enEntityManager& manager = enEntityManager::GetInstance();
+    std::vector<CEntity*> created;
+    for (const char* name :
+         {"Label", "PanelLow", "PanelHigh", "GlassNear", "GlassFar", "OpaqueFar", "OpaqueNear"}) {
+        CEntity* entity = Create(std::string(name) + ".xml");
+        ASSERT_NE(nullptr, entity) << name;
+        created.push_back(entity);
+    }
+    manager.Tick();
+    // Physics has replaced the placements by the identity trajectory: place them by hand.
+    auto place = [&](int index, const Vec3& at) {
+        created[static_cast<size_t>(index)]->localMatrix.SetTranslation(at);
+        created[static_cast<size_t>(index)]->UpdateTransform(true);
+        created[static_cast<size_t>(index)]->UpdateWorldBox();
+    };
+    place(0, {0, 0, -3});
+    place(1, {0, 0, -1});
+    place(2, {0, 0, 2});
+    place(3, {0, 5, 5});
+    place(4, {0, -5, -5});
+    place(5, {0, -5, -5});
+    place(6, {0, 5, 5});
+    manager.RenderAll();
+    const std::vector<CEntity*>& order = manager.GetActiveEntities();
+    std::vector<std::string> names;
+    for (const CEntity* entity : order)
+        names.push_back(entity->Name);
+    EXPECT_EQ((std::vector<std::string>{"OpaqueNear", "OpaqueFar", "GlassFar", "GlassNear", "PanelHigh",
+                                        "PanelLow", "Label"}),
+              names);
+    EXPECT_EQ((std::vector<std::string>{"Opaque.xml", "Opaque.xml", "Glass.xml", "Glass.xml", "Panel.xml",
+                                        "Panel.xml", "text:Label"}),
+              Drawn());
+}
+
+TEST_F(EntityManagerTest, EqualKeysKeepTheirOrderAcrossSorts) {
+    InstallFakeRendering();
+    DefineModel("Opaque.xml", {{-1, -1, -1}, {1, 1, 1}});
+    WriteEntity("Same.xml", EntityXml(R"(Name="Same")", R"(<Model FileName="Opaque.xml"/>)"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    std::vector<CEntity*> created;
+    for (int i = 0; i < 37; ++i)
+        created.push_back(Create("Same.xml"));
+    manager.Tick();
+    manager.RenderAll();
+    manager.RenderAll();
+    EXPECT_EQ(created, manager.GetActiveEntities());
+}
+
+TEST_F(EntityManagerTest, DeviceEventsStopAtTheFirstFailingModel) {
+    InstallFakeRendering();
+    DefineModel("Box.xml", {{0, 0, 0}, {1, 1, 1}});
+    WriteEntity("Boxed.xml", EntityXml(R"(Name="Boxed")", R"(<Model FileName="Box.xml"/>)"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* first = Create("Boxed.xml");
+    CEntity* second = Create("Boxed.xml");
+    CEntity* third = Create("Boxed.xml");
+    EXPECT_EQ(0, manager.RestoreDeviceObjects());
+    EXPECT_EQ(1, CountInLog("enEntityManager::RestoreDeviceObjects()"));
+    EXPECT_EQ(1, CountInLog("): OK\n"));
+    Fake(second)->failDeviceEvents = true;
+    EXPECT_EQ(1, manager.InvalidateDeviceObjects());
+    EXPECT_EQ(2, Fake(first)->deviceEvents);
+    EXPECT_EQ(2, Fake(second)->deviceEvents);
+    EXPECT_EQ(1, Fake(third)->deviceEvents);
+}
+
+TEST_F(EntityManagerTest, DumpWritesTheTreeOnlyFromLevelTwo) {
+    WriteEntity("Leaf.xml", EntityXml(R"(Name="Leaf" bVisible="false")"));
+    WriteEntity(
+        "Branch.xml",
+        EntityXml(R"(Name="Branch")", R"(<SubEntityList><SubEntity FileName="Leaf.xml"/></SubEntityList>)"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    ASSERT_NE(nullptr, Create("Branch.xml"));
+    manager.Tick();
+    ASSERT_NE(nullptr, Create("Leaf.xml"));
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 1;
+    manager.DumpEntities(nullptr, 1);
+    EXPECT_EQ(0, CountInLog("Active Entities:"));
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 2;
+    manager.DumpEntities(nullptr, 1);
+    const std::string log = Log();
+    const size_t active = log.find("Active Entities:");
+    const size_t branch = log.find("\tBranch (visible)");
+    const size_t leaf = log.find("\t\tLeaf (invisible)");
+    const size_t newer = log.find("New Entities:");
+    const size_t newLeaf = log.find("\tLeaf", newer);
+    ASSERT_NE(std::string::npos, newer);
+    EXPECT_LT(active, branch);
+    EXPECT_LT(branch, leaf);
+    EXPECT_LT(leaf, newer);
+    EXPECT_NE(std::string::npos, newLeaf);
+    EXPECT_EQ(0, CountInLog("\t0.000000\t"));
+}
+
+TEST_F(EntityManagerTest, TickDeliversOneMessageFirst) {
+    CMessagesBroker& messages = CMessagesBroker::GetInstance();
+    messages.PostText("ResetScene");
+    messages.PostText("LoadScene(A.xml)");
+    enEntityManager::GetInstance().Tick();
+    ASSERT_EQ(1u, messages.GetCurrentMessages().size());
+    EXPECT_EQ(eMessageType::ResetScene, messages.GetCurrentMessages().front().type);
+    EXPECT_EQ(1u, messages.GetPendingCount());
+}
+
+} // namespace
