@@ -231,6 +231,7 @@ TEST_F(InputControllerTest, SavedBindingsComeBackAtTheNextStart) {
     Start();
     ASSERT_TRUE(Controller(0).SetCode("dwShoot", kScanEnter));
     ASSERT_TRUE(Controller(2).SetCode("dwChangeRocket", 48 + 9));
+    ASSERT_TRUE(Controller(1).SetCode("dwShootRocket", -1)); // unbound stays unbound
     // Shutdown order: controllers store their codes, then the options go to disk.
     ShutdownInput();
     EXPECT_EQ(CInputDeviceManager::PeekInstance(), nullptr);
@@ -254,7 +255,8 @@ TEST_F(InputControllerTest, SavedBindingsComeBackAtTheNextStart) {
     EXPECT_EQ(Controller(0).GetCode("dwShoot"), kScanEnter);
     EXPECT_EQ(Controller(0).GetCode("dwLeft"), 203);
     EXPECT_EQ(Controller(2).GetCode("dwChangeRocket"), 57);
-    EXPECT_EQ(Controller(1).GetCode("dwShootRocket"), 13);
+    EXPECT_EQ(Controller(1).GetCode("dwShootRocket"), -1);
+    EXPECT_EQ(Controller(1).GetCode("dwShoot"), 12);
 }
 
 TEST_F(InputControllerTest, StartInputWithoutAWindowStartsControllersThatReadNothing) {
