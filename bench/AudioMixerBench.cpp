@@ -3,10 +3,6 @@
 // mixed through the manual output (the streams' decoding included). One iteration mixes one
 // second.
 
-#include "platform/Audio.h"
-#include "platform/AudioDecoder.h"
-#include "platform/FileSystem.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +10,10 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "platform/Audio.h"
+#include "platform/AudioDecoder.h"
+#include "platform/FileSystem.h"
 
 namespace {
 

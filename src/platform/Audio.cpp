@@ -1,9 +1,5 @@
 #include "platform/Audio.h"
 
-#include "platform/AudioDecoder.h"
-#include "platform/AudioMixer.h"
-#include "platform/FileSystem.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +11,10 @@
 #include <vector>
 
 #include <SDL.h>
+
+#include "platform/AudioDecoder.h"
+#include "platform/AudioMixer.h"
+#include "platform/FileSystem.h"
 
 namespace Audio {
 namespace {
@@ -166,7 +166,9 @@ bool Init(EOutput output) {
     return true;
 }
 
-bool IsInitialised() { return g_output != nullptr; }
+bool IsInitialised() {
+    return g_output != nullptr;
+}
 
 bool Start() {
     if (!g_output)
@@ -182,7 +184,9 @@ bool Stop() {
     return true;
 }
 
-void Free() { g_output.reset(); }
+void Free() {
+    g_output.reset();
+}
 
 Handle LoadSample(std::string_view path, int maxPlaybacks) {
     std::vector<uint8_t> bytes;
@@ -198,11 +202,17 @@ Handle LoadSampleFromMemory(const void* data, size_t size, int maxPlaybacks) {
     return AddDecodedSample(std::vector<uint8_t>(bytes, bytes + size), maxPlaybacks);
 }
 
-Handle GetSampleChannel(Handle sample) { return g_output ? g_output->Mixer().GetSampleChannel(sample) : 0; }
+Handle GetSampleChannel(Handle sample) {
+    return g_output ? g_output->Mixer().GetSampleChannel(sample) : 0;
+}
 
-bool StopSample(Handle sample) { return g_output && g_output->Mixer().StopSample(sample); }
+bool StopSample(Handle sample) {
+    return g_output && g_output->Mixer().StopSample(sample);
+}
 
-bool FreeSample(Handle sample) { return g_output && g_output->Mixer().FreeSample(sample); }
+bool FreeSample(Handle sample) {
+    return g_output && g_output->Mixer().FreeSample(sample);
+}
 
 Handle CreateStream(std::string_view path, uint64_t offset, uint64_t length) {
     if (!g_output)
@@ -213,13 +223,21 @@ Handle CreateStream(std::string_view path, uint64_t offset, uint64_t length) {
     return g_output->Mixer().AddStream(CAudioDecoder::OpenFileWindow(file, offset, length));
 }
 
-bool FreeStream(Handle stream) { return g_output && g_output->Mixer().FreeStream(stream); }
+bool FreeStream(Handle stream) {
+    return g_output && g_output->Mixer().FreeStream(stream);
+}
 
-bool PlayChannel(Handle channel, bool restart) { return g_output && g_output->Mixer().Play(channel, restart); }
+bool PlayChannel(Handle channel, bool restart) {
+    return g_output && g_output->Mixer().Play(channel, restart);
+}
 
-bool StopChannel(Handle channel) { return g_output && g_output->Mixer().Stop(channel); }
+bool StopChannel(Handle channel) {
+    return g_output && g_output->Mixer().Stop(channel);
+}
 
-bool IsChannelPlaying(Handle channel) { return g_output && g_output->Mixer().IsActive(channel); }
+bool IsChannelPlaying(Handle channel) {
+    return g_output && g_output->Mixer().IsActive(channel);
+}
 
 bool SetChannelVolume(Handle channel, int volume) {
     return g_output && g_output->Mixer().SetVolume(channel, volume);
@@ -229,6 +247,8 @@ bool GetChannelAttributes(Handle channel, ChannelAttributes& attributes) {
     return g_output && g_output->Mixer().GetAttributes(channel, attributes.rate, attributes.volume);
 }
 
-bool Mix(float* out, int frames) { return g_output && frames >= 0 && g_output->MixManual(out, frames); }
+bool Mix(float* out, int frames) {
+    return g_output && frames >= 0 && g_output->MixManual(out, frames);
+}
 
 } // namespace Audio

@@ -14,7 +14,9 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 16;
 
-sf_count_t SourceLength(void* user) { return static_cast<Source*>(user)->length; }
+sf_count_t SourceLength(void* user) {
+    return static_cast<Source*>(user)->length;
+}
 
 sf_count_t SourceSeek(sf_count_t offset, int whence, void* user) {
     Source& s = *static_cast<Source*>(user);
@@ -63,11 +65,15 @@ sf_count_t SourceWrite(const void* ptr, sf_count_t count, void* user) {
     return count;
 }
 
-sf_count_t SourceTell(void* user) { return static_cast<Source*>(user)->position; }
+sf_count_t SourceTell(void* user) {
+    return static_cast<Source*>(user)->position;
+}
 
 SF_VIRTUAL_IO g_io = {SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
 
-SNDFILE* Handle(void* handle) { return static_cast<SNDFILE*>(handle); }
+SNDFILE* Handle(void* handle) {
+    return static_cast<SNDFILE*>(handle);
+}
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -171,7 +177,9 @@ int CAudioDecoder::ReadStereo(float* out, int frames) {
     return total;
 }
 
-bool CAudioDecoder::Rewind() { return sf_seek(Handle(m_handle), 0, SEEK_SET) == 0; }
+bool CAudioDecoder::Rewind() {
+    return sf_seek(Handle(m_handle), 0, SEEK_SET) == 0;
+}
 
 bool CAudioDecoder::DecodeAll(std::vector<float>& stereo, int64_t maxFrames) {
     stereo.clear();
@@ -196,7 +204,8 @@ bool CAudioDecoder::DecodeAll(std::vector<float>& stereo, int64_t maxFrames) {
 bool EncodeAudio(EAudioFileFormat format, const float* samples, int64_t frames, int channels, int rate,
                  double quality, std::vector<uint8_t>& out) {
     out.clear();
-    if (!samples || frames <= 0 || channels < 1 || channels > kMaxChannels || rate < kMinRate || rate > kMaxRate)
+    if (!samples || frames <= 0 || channels < 1 || channels > kMaxChannels || rate < kMinRate ||
+        rate > kMaxRate)
         return false;
     SF_INFO info{};
     info.samplerate = rate;

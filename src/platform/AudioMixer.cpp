@@ -1,9 +1,9 @@
 #include "platform/AudioMixer.h"
 
-#include "platform/AudioStream.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/AudioStream.h"
 
 namespace {
 
@@ -12,8 +12,12 @@ enum : uint32_t { kKindSample = 1, kKindStream = 2, kKindChannel = 3 };
 constexpr uint32_t kGenerationMask = 0x3FFF;
 constexpr uint32_t kChannelSampleBits = 12; // a channel handle: sample index, then instance slot
 
-uint32_t Kind(uint32_t handle) { return handle >> 30; }
-uint16_t Generation(uint32_t handle) { return static_cast<uint16_t>((handle >> 16) & kGenerationMask); }
+uint32_t Kind(uint32_t handle) {
+    return handle >> 30;
+}
+uint16_t Generation(uint32_t handle) {
+    return static_cast<uint16_t>((handle >> 16) & kGenerationMask);
+}
 
 uint32_t MakeHandle(uint32_t kind, uint16_t generation, uint32_t index) {
     return (kind << 30) | (static_cast<uint32_t>(generation) << 16) | index;
@@ -23,11 +27,12 @@ uint16_t NextGeneration(uint16_t generation) {
     return static_cast<uint16_t>(generation >= kGenerationMask ? 1 : generation + 1);
 }
 
-float Gain(int volume) { return static_cast<float>(volume) / 100.0f; }
+float Gain(int volume) {
+    return static_cast<float>(volume) / 100.0f;
+}
 
 // Index of the first slot `isFree` accepts, else of a slot appended; -1 when the table is full.
-template <class Slots, class IsFree>
-int TakeSlot(Slots& slots, int limit, IsFree isFree) {
+template <class Slots, class IsFree> int TakeSlot(Slots& slots, int limit, IsFree isFree) {
     for (size_t i = 0; i < slots.size(); ++i) {
         if (isFree(slots[i]))
             return static_cast<int>(i);
@@ -40,7 +45,9 @@ int TakeSlot(Slots& slots, int limit, IsFree isFree) {
 
 } // namespace
 
-CAudioMixer::CAudioMixer() { m_refillList.reserve(16); }
+CAudioMixer::CAudioMixer() {
+    m_refillList.reserve(16);
+}
 
 CAudioMixer::~CAudioMixer() = default;
 

@@ -58,7 +58,7 @@ public:
 private:
     struct Voice {
         double position = 0.0; // in source frames
-        uint64_t lastUse = 0;   // order of taking, to find the longest playing
+        uint64_t lastUse = 0;  // order of taking, to find the longest playing
         int volume = 100;
         uint16_t generation = 0; // 0: never handed out
         bool playing = false;

@@ -64,9 +64,11 @@ void CAudioStream::Push(const float* frames, int count) {
     const int mask = kRingFrames - 1;
     int write = (m_read + m_available) & mask;
     const int first = std::min(count, kRingFrames - write);
-    std::memcpy(&m_ring[static_cast<size_t>(write) * 2], frames, static_cast<size_t>(first) * 2 * sizeof(float));
+    std::memcpy(&m_ring[static_cast<size_t>(write) * 2], frames,
+                static_cast<size_t>(first) * 2 * sizeof(float));
     if (count > first)
-        std::memcpy(m_ring.data(), frames + 2 * first, static_cast<size_t>(count - first) * 2 * sizeof(float));
+        std::memcpy(m_ring.data(), frames + 2 * first,
+                    static_cast<size_t>(count - first) * 2 * sizeof(float));
     m_available += count;
 }
 

@@ -8,11 +8,11 @@
 // mixer's lock. The I/O side takes its own lock first and the mixer's lock only briefly to copy
 // a decoded chunk in, never the other way round.
 
-#include "platform/AudioDecoder.h"
-
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/AudioDecoder.h"
 
 class CAudioStream {
 public:

@@ -1,7 +1,4 @@
 #include "platform/Audio.h"
-#include "platform/AudioDecoder.h"
-#include "support/TempFolder.h"
-#include "support/WavFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +9,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/AudioDecoder.h"
+#include "support/TempFolder.h"
+#include "support/WavFixture.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ protected:
         return out;
     }
 
-    static Audio::Handle LoadWav(int rate, int channels, const std::vector<int16_t>& samples, int playbacks = 10) {
+    static Audio::Handle LoadWav(int rate, int channels, const std::vector<int16_t>& samples,
+                                 int playbacks = 10) {
         const std::vector<uint8_t> wav = MakeWav(rate, channels, samples);
         return Audio::LoadSampleFromMemory(wav.data(), wav.size(), playbacks);
     }
@@ -89,9 +91,7 @@ TEST_F(AudioManual, ToneThroughASamplePlaysAtItsLevelForItsLength) {
 TEST_F(AudioManual, VolumeIsALinearPercentageClampedTo0To100) {
     const Audio::Handle sample = LoadWav(44100, 1, std::vector<int16_t>(4410, 16384)); // 0.5
     ASSERT_NE(sample, 0u);
-    const struct {
-        int set, applied;
-    } cases[] = {{0, 0}, {25, 25}, {100, 100}, {150, 100}, {-5, 0}};
+    const struct { int set, applied; } cases[] = {{0, 0}, {25, 25}, {100, 100}, {150, 100}, {-5, 0}};
     for (const auto& c : cases) {
         const Audio::Handle channel = Play(sample, c.set);
         const std::vector<float> out = Mix(100);
@@ -307,7 +307,8 @@ TEST(Audio, DeviceOutputRunsOnSdlsDummyDriverAndFailsWithoutADriver) {
     ASSERT_TRUE(Audio::Init(Audio::EOutput::Device));
     ASSERT_TRUE(Audio::Start());
     const std::vector<uint8_t> wav = MakeWav(44100, 1, std::vector<int16_t>(4410, 100));
-    const Audio::Handle channel = Audio::GetSampleChannel(Audio::LoadSampleFromMemory(wav.data(), wav.size(), 10));
+    const Audio::Handle channel =
+        Audio::GetSampleChannel(Audio::LoadSampleFromMemory(wav.data(), wav.size(), 10));
     ASSERT_TRUE(Audio::PlayChannel(channel, false));
     EXPECT_TRUE(Audio::IsChannelPlaying(channel));
     bool ended = false;
