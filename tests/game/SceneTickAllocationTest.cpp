@@ -1,0 +1,92 @@
+// A loaded scene of several hundred moving entities ticks without touching the heap once the
+// world has settled. The global operator new of this test executable counts while asked to.
+
+#include "app/DebugLog.h"
+#include "data/GroupFile.h"
+#include "data/MessageQueue.h"
+#include "data/Options.h"
+#include "data/XmlCache.h"
+#include "entities/EntityManager.h"
+#include "entities/HitManager.h"
+#include "game/SceneManager.h"
+#include "platform/FileSystem.h"
+#include "support/TempFolder.h"
+#include "support/XmlFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+bool g_counting = false;
+long g_allocations = 0;
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (g_counting)
+        ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+TEST(SceneTickAllocationTest, SteadyStateManagerTicksAllocateNothing) {
+    TempFolder folder;
+    folder.PointGameHere();
+    FileSystem::CreateFolders(CDebugLog::GetLogFolder());
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 2;
+
+    WriteXmlAsLbm(folder, "Entities/Part.xml", R"(<Entity Name="Part" sHitGroup="Enemy" sHitsWith="Zevezodoz">
+        <AIList><PrefixAIList><AI Name="CAIMoveSinX" fAmplitude="0.5"/><AI Name="CAIRotateZ"/></PrefixAIList></AIList>
+    </Entity>)");
+    WriteXmlAsLbm(folder, "Entities/Drone.xml", R"(<Entity Name="Drone" sHitGroup="Enemy" sHitsWith="Zevezodoz"
+        bMonitorAngularVelocity="true">
+        <SubEntityList><SubEntity FileName="Part.xml" p3Position="1,0,0"/><SubEntity FileName="Part.xml"/></SubEntityList>
+        <AIList><PrefixAIList>
+            <AI Name="CAIVolumePingPong" p3InitialSpeedVector="0.05,0.07,0.01"/><AI Name="CAIRotateY"/>
+        </PrefixAIList></AIList>
+    </Entity>)");
+    std::string scene = "<Scene><AllEntities>";
+    for (int i = 0; i < 150; ++i)
+        scene += R"(<Entity FileName="Drone.xml"/>)";
+    scene += "</AllEntities></Scene>";
+    WriteXmlAsLbm(folder, "Scenes/Swarm.xml", scene);
+
+    CSceneManager& scenes = CSceneManager::GetInstance();
+    ASSERT_TRUE(scenes.LoadScene("Swarm.xml"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    for (int tick = 0; tick < 30; ++tick) {
+        manager.Tick();
+        scenes.Tick();
+    }
+    ASSERT_EQ(450u, manager.GetActiveEntities().size());
+
+    g_counting = true;
+    for (int tick = 0; tick < 300; ++tick) {
+        manager.Tick();
+        scenes.Tick();
+    }
+    g_counting = false;
+    EXPECT_EQ(0, g_allocations);
+
+    CSceneManager::DestroyInstance();
+    enEntityManager::DestroyInstance();
+    enHitManager::DestroyInstance();
+    CMessagesBroker::DestroyInstance();
+    XmlCache::DestroyInstance();
+    CGroupFile::DestroyInstance();
+    CGlobalOptions::DestroyInstance();
+    CDebugLog::DestroyInstance();
+}
+
+} // namespace
