@@ -24,22 +24,20 @@ const std::string& GameFolder() {
     return folder;
 }
 
-void ReadAll(CGroupFile& group, const CGroupFile::tDirectory& root, const std::string& base) {
+void ReadAll(CGroupFile& group, const std::string& folder) {
     std::vector<uint8_t> data;
-    std::vector<std::pair<const CGroupFile::tDirectory*, std::string>> stack{{&root, base}};
-    while (!stack.empty()) {
-        auto [dir, prefix] = stack.back();
-        stack.pop_back();
-        for (const CGroupFile::tFileEntry& entry : dir->files) {
-            (void)group.ReadEntry(entry, entry.name.text, data);
-            // The same entry through the path lookup the game uses.
-            (void)group.ReadFile(prefix + "\\" + entry.name.text, data);
+    WalkGroupDirectory(
+        *group.GetRoot(), folder, true,
+        [&](const CGroupFile::tDirectory&, const CGroupFile::tFileEntry* entry, const std::string& path) {
+            if (!entry)
+                return true;
+            (void)group.ReadEntry(*entry, path, data);
+            // The same entry through the path lookups the game uses.
+            (void)group.ReadFile(path, data);
             uint32_t offset = 0, size = 0;
-            (void)group.LocateFile(prefix + "/" + entry.name.text, offset, size);
-        }
-        for (const CGroupFile::tDirectory* sub = dir->GetFirstChild(); sub; sub = sub->GetNextSibling())
-            stack.emplace_back(sub, prefix + "\\" + sub->name.text);
-    }
+            (void)group.LocateFile(path, offset, size);
+            return true;
+        });
 }
 
 } // namespace
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         return 0;
     CGroupFile& group = CGroupFile::GetInstance();
     if (group.Open("VoidLancer.grp")) {
-        ReadAll(group, *group.GetRoot(), folder);
+        ReadAll(group, folder);
         std::vector<std::string> models;
         group.ListModelFiles(folder, models, "*.x", true);
     }

@@ -273,22 +273,12 @@ void CGroupFile::ListModelFiles(std::string_view folderPath, std::vector<std::st
     std::string_view base = folderPath;
     while (!base.empty() && (base.back() == '\\' || base.back() == '/'))
         base.remove_suffix(1);
-    // Explicit stack (folder, its path) so that deep archives cannot exhaust the call stack.
-    std::vector<std::pair<const tDirectory*, std::string>> stack;
-    stack.emplace_back(start, std::string(base));
-    while (!stack.empty()) {
-        auto [dir, prefix] = std::move(stack.back());
-        stack.pop_back();
-        for (const tFileEntry& entry : dir->files) {
-            const std::string& name = entry.name.text;
-            if (name.size() >= 2 && name.compare(name.size() - 2, 2, ".x") == 0)
-                out.push_back(prefix + "\\" + name);
-        }
-        if (!recursive)
-            break;
-        for (const tDirectory* child = dir->GetLastChild(); child; child = child->GetPrevSibling())
-            stack.emplace_back(child, prefix + "\\" + child->name.text);
-    }
+    WalkGroupDirectory(*start, base, recursive,
+                       [&out](const tDirectory&, const tFileEntry* entry, const std::string& path) {
+                           if (entry && path.size() >= 2 && path.compare(path.size() - 2, 2, ".x") == 0)
+                               out.push_back(path);
+                           return true;
+                       });
 }
 
 eContentSource ReadContentFile(std::string_view path, std::vector<uint8_t>& out) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -96,6 +97,43 @@ private:
     std::string m_path;
     uint64_t m_fileSize = 0;
 };
+
+// Walks `start` and, with `recursive`, everything below it in stored order: a folder's files,
+// then its subfolders. `visit(folder, entry, path)` is called for each file (entry set) and for
+// each folder below `start` (entry null); `path` is `prefix` followed by '\' and the names on the
+// way. Iterative with one shared path buffer, so a deep (possibly hostile) archive costs neither
+// call stack nor quadratic copying. Stops, returning false, when `visit` returns false.
+template <class Visit>
+bool WalkGroupDirectory(const CGroupFile::tDirectory& start, std::string_view prefix, bool recursive,
+                        Visit&& visit) {
+    std::string path(prefix);
+    std::vector<std::pair<const CGroupFile::tDirectory*, size_t>> pending{{&start, path.size()}};
+    while (!pending.empty()) {
+        const auto [dir, parentLength] = pending.back();
+        pending.pop_back();
+        path.resize(parentLength);
+        if (dir != &start) {
+            path += '\\';
+            path += dir->name.text;
+            if (!visit(*dir, static_cast<const CGroupFile::tFileEntry*>(nullptr), path))
+                return false;
+        }
+        const size_t dirLength = path.size();
+        for (const CGroupFile::tFileEntry& entry : dir->files) {
+            path.resize(dirLength);
+            path += '\\';
+            path += entry.name.text;
+            if (!visit(*dir, &entry, path))
+                return false;
+        }
+        if (!recursive)
+            break;
+        for (const CGroupFile::tDirectory* child = dir->GetLastChild(); child;
+             child = child->GetPrevSibling())
+            pending.emplace_back(child, dirLength);
+    }
+    return true;
+}
 
 enum class eContentSource { None, Generic, Grouped };
 

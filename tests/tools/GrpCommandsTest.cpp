@@ -135,6 +135,19 @@ TEST(GrpCommandsTest, ErrorsGiveNonZeroExitCodes) {
     work.WriteBytes("v2.grp", wrongVersion.data(), wrongVersion.size());
     EXPECT_EQ(Vltool("grp list " + Quote(work.Host() + "/v2.grp")), 1);
     EXPECT_EQ(Vltool("grp unpack " + Quote(work.Host() + "/v2.grp") + " " + Quote(work.Host() + "/o")), 1);
+
+    // A hostile archive nested 100000 folders deep: listed without exhausting the call stack.
+    std::string deep;
+    PutU32(deep, 1);
+    for (int i = 0; i < 100000; ++i) {
+        PutU32(deep, 1); // name "d"
+        deep += 'd';
+        PutU32(deep, 0); // files
+        PutU32(deep, 1); // subfolders
+    }
+    deep += std::string(12, '\0');
+    work.WriteBytes("deep.grp", deep.data(), deep.size());
+    EXPECT_EQ(Vltool("grp list " + Quote(work.Host() + "/deep.grp")), 0);
 }
 
 } // namespace

@@ -145,29 +145,20 @@ bool OpenArchive(CGroupFile& group, const char* what, const std::string& path, i
     return true;
 }
 
-// Visits every entry, a folder's files before its subfolders; `relative` is the entry's path
-// inside the archive ('\' separated).
-template <class Visit>
-bool WalkEntries(const CGroupFile::tDirectory& dir, const std::string& prefix, Visit&& visit) {
-    for (const CGroupFile::tFileEntry& entry : dir.files)
-        if (!visit(entry, prefix + entry.name.text))
-            return false;
-    for (const CGroupFile::tDirectory* sub = dir.GetFirstChild(); sub; sub = sub->GetNextSibling())
-        if (!WalkEntries(*sub, prefix + sub->name.text + "\\", visit))
-            return false;
-    return true;
-}
-
 int List(const std::string& path) {
     CGroupFile group;
     int exitCode = 0;
     if (!OpenArchive(group, "list", path, exitCode))
         return exitCode;
     std::printf("%10s %10s  %s\n", "offset", "size", "name");
-    WalkEntries(*group.GetRoot(), "", [](const CGroupFile::tFileEntry& entry, const std::string& relative) {
-        std::printf("%10u %10u  %s\n", entry.offset, entry.size, relative.c_str());
-        return true;
-    });
+    WalkGroupDirectory(
+        *group.GetRoot(), "", true,
+        [](const CGroupFile::tDirectory&, const CGroupFile::tFileEntry* entry, const std::string& path) {
+            // With the empty prefix every path starts with its separator.
+            if (entry)
+                std::printf("%10u %10u  %s\n", entry->offset, entry->size, path.c_str() + 1);
+            return true;
+        });
     return 0;
 }
 
@@ -177,21 +168,6 @@ bool IsSafeName(const std::string& name) {
            std::memchr(name.data(), '\0', name.size()) == nullptr;
 }
 
-bool CheckNames(const CGroupFile::tDirectory& dir, std::string& bad) {
-    for (const CGroupFile::tFileEntry& entry : dir.files)
-        if (!IsSafeName(entry.name.text)) {
-            bad = entry.name.text;
-            return false;
-        }
-    for (const CGroupFile::tDirectory* sub = dir.GetFirstChild(); sub; sub = sub->GetNextSibling())
-        if (!IsSafeName(sub->name.text) || !CheckNames(*sub, bad)) {
-            if (bad.empty())
-                bad = sub->name.text;
-            return false;
-        }
-    return true;
-}
-
 int Unpack(const std::string& path, const std::string& folder) {
     CGroupFile group;
     int exitCode = 0;
@@ -199,28 +175,42 @@ int Unpack(const std::string& path, const std::string& folder) {
         return exitCode;
     // Every name is checked before anything is written: a hostile archive writes nothing at all.
     std::string bad;
-    if (!CheckNames(*group.GetRoot(), bad))
+    const bool safe = WalkGroupDirectory(
+        *group.GetRoot(), "", true,
+        [&bad](const CGroupFile::tDirectory& dir, const CGroupFile::tFileEntry* entry, const std::string&) {
+            const std::string& name = entry ? entry->name.text : dir.name.text;
+            if (IsSafeName(name))
+                return true;
+            bad = name;
+            return false;
+        });
+    if (!safe)
         return Fail("unpack", "refusing entry name \"" + bad + "\": it would leave " + Host(folder));
     if (!FileSystem::CreateFolders(folder))
         return Fail("unpack", "cannot create " + Host(folder));
     std::vector<uint8_t> data;
     std::string error;
     int count = 0;
-    const bool ok = WalkEntries(*group.GetRoot(), "",
-                                [&](const CGroupFile::tFileEntry& entry, const std::string& relative) {
-                                    const std::string target = folder + "\\" + relative;
-                                    FileSystem::CreateFolders(target.substr(0, target.find_last_of('\\')));
-                                    if (!group.ReadEntry(entry, relative, data)) {
-                                        error = "damaged entry " + relative;
-                                        return false;
-                                    }
-                                    if (!FileSystem::WriteFileAtomic(target, data.data(), data.size())) {
-                                        error = "cannot write " + Host(target);
-                                        return false;
-                                    }
-                                    ++count;
-                                    return true;
-                                });
+    const bool ok = WalkGroupDirectory(
+        *group.GetRoot(), folder, true,
+        [&](const CGroupFile::tDirectory&, const CGroupFile::tFileEntry* entry, const std::string& target) {
+            if (!entry) {
+                if (FileSystem::CreateFolders(target))
+                    return true;
+                error = "cannot create " + Host(target);
+                return false;
+            }
+            if (!group.ReadEntry(*entry, target, data)) {
+                error = "damaged entry " + Host(target);
+                return false;
+            }
+            if (!FileSystem::WriteFileAtomic(target, data.data(), data.size())) {
+                error = "cannot write " + Host(target);
+                return false;
+            }
+            ++count;
+            return true;
+        });
     if (!ok)
         return Fail("unpack", error);
     std::printf("%s: %d files\n", Host(folder).c_str(), count);
