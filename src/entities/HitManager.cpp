@@ -80,17 +80,31 @@ void enHitManager::TestTrees(CEntity& a, CEntity& b) {
 
 void enHitManager::DetectHits(const std::vector<CEntity*>& hitEntities) {
     m_hits.clear();
-    const size_t count = hitEntities.size();
-    if (count < 2)
+    if (hitEntities.size() < 2)
         return;
-    for (size_t i = 0; i < count; ++i) {
-        CEntity& a = *hitEntities[i];
-        if (a.ownHitGroups == 0 || a.GetParent())
+    // Two trees can only hit where some visible entity of one collides with the groups of some
+    // visible entity of the other, so the pair of trees is skipped unless their unions of groups
+    // meet. The pairs that remain are tested in full, in the same order: the records are those
+    // of testing every pair.
+    m_trees.clear();
+    for (CEntity* root : hitEntities) {
+        if (root->ownHitGroups == 0 || root->GetParent())
             continue;
+        tHitTree& tree = m_trees.emplace_back(tHitTree{root, 0, 0});
+        for (const CEntity* e = root; e; e = e->NextInSubtree(root)) {
+            if (e->effectiveVisible) {
+                tree.own |= e->ownHitGroups;
+                tree.collide |= e->collideHitGroups;
+            }
+        }
+    }
+    const size_t count = m_trees.size();
+    for (size_t i = 0; i < count; ++i) {
+        const tHitTree& a = m_trees[i];
         for (size_t j = i + 1; j < count; ++j) {
-            CEntity& b = *hitEntities[j];
-            if (b.ownHitGroups != 0 && !b.GetParent())
-                TestTrees(a, b);
+            const tHitTree& b = m_trees[j];
+            if (((a.own & b.collide) | (a.collide & b.own)) != 0)
+                TestTrees(*a.root, *b.root);
         }
     }
 }

@@ -50,7 +50,8 @@ public:
     // manager supplies the table.
     [[nodiscard]] virtual uint32_t GetGroupBit(std::string_view name);
     // Appends a record to the hits when the two entities' groups match and their world boxes
-    // touch (faces touching count).
+    // touch (faces touching count). An override may add conditions but must keep the group
+    // and visibility rule: detection skips pairs of trees that cannot meet it.
     virtual void TestPair(CEntity& x, CEntity& y);
 
     // Hits of the last detection; valid until the next detection or ClearHits.
@@ -76,10 +77,19 @@ protected:
     [[nodiscard]] static bool GroupsAndVisibilityAllow(const CEntity& x, const CEntity& y) noexcept;
 
 private:
+    // A root of the hit list with the groups of the visible entities of its tree.
+    struct tHitTree {
+        CEntity* root;
+        uint32_t own;
+        uint32_t collide;
+    };
+
     void TestTrees(CEntity& a, CEntity& b);
 
     std::vector<HitRecord> m_hits;
     std::vector<HitRecord> m_mouseHits;
+    // Work space of DetectHits, kept so that detection allocates only when the world grows.
+    std::vector<tHitTree> m_trees;
 };
 
 // The game's hit manager: the group names, and enemy lasers that hit at any depth.

@@ -1,5 +1,6 @@
 #include "entities/HitManager.h"
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,4 +301,75 @@ TEST_F(HitManagerTest, MouseDetectionNeedsBothCoordinatesInTheBroker) {
     hits.ClearHits();
     EXPECT_TRUE(hits.GetMouseHits().empty());
     EXPECT_EQ(nullptr, hits.GetTopMouseEntity());
+}
+
+TEST_F(HitManagerTest, SkippingTreesThatCannotMeetGivesTheRecordsOfTestingEveryPair) {
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 1;
+    gaHitManager& hits = gaHitManager::GetInstance();
+    const uint32_t groups[] = {0,
+                               HitGroup::Zevezodoz,
+                               HitGroup::Enemy,
+                               HitGroup::EnemyLaser,
+                               HitGroup::Enemy | HitGroup::EnemyLaser,
+                               HitGroup::Bonus | HitGroup::Zevezodoz,
+                               HitGroup::All};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, 6), coin(0, 3), parts(0, 4);
+    std::uniform_real_distribution<float> where(-6.0f, 6.0f), size(0.2f, 2.0f);
+    size_t totalHits = 0;
+    for (int scene = 0; scene < 40; ++scene) {
+        std::vector<CEntity*> hitList;
+        std::vector<CEntity*> roots;
+        for (int r = 0; r < 25; ++r) {
+            std::vector<CEntity*> tree;
+            const int count = 1 + parts(random);
+            for (int i = 0; i < count; ++i) {
+                const Vec3 centre{where(random), where(random), where(random) * 10.0f};
+                const float half = size(random);
+                CEntity* e = Make("E", groups[pick(random)], groups[pick(random)],
+                                  {centre - Vec3{half, half, half}, centre + Vec3{half, half, half}});
+                e->bVisible = coin(random) != 0;
+                if (i > 0)
+                    tree[std::uniform_int_distribution<size_t>(0, tree.size() - 1)(random)]->AddChild(e);
+                tree.push_back(e);
+            }
+            tree.front()->UpdateVisibility();
+            roots.push_back(tree.front());
+            for (CEntity* e : tree)
+                if (e->ownHitGroups != 0)
+                    hitList.push_back(e);
+        }
+        std::shuffle(hitList.begin(), hitList.end(), random);
+
+        hits.DetectHits(hitList);
+        const std::vector<HitRecord> detected = hits.GetHits();
+
+        // Every pair between the trees of the hit-list roots, in list order, A's tree outermost.
+        hits.ClearHits();
+        for (size_t i = 0; i < hitList.size(); ++i) {
+            CEntity* a = hitList[i];
+            if (a->ownHitGroups == 0 || a->GetParent())
+                continue;
+            for (size_t j = i + 1; j < hitList.size(); ++j) {
+                CEntity* b = hitList[j];
+                if (b->ownHitGroups == 0 || b->GetParent())
+                    continue;
+                for (CEntity* x = a; x; x = x->NextInSubtree(a))
+                    for (CEntity* y = b; y; y = y->NextInSubtree(b))
+                        hits.TestPair(*x, *y);
+            }
+        }
+        const std::vector<HitRecord>& expected = hits.GetHits();
+        ASSERT_EQ(expected.size(), detected.size()) << "scene " << scene;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(expected[i].first, detected[i].first);
+            EXPECT_EQ(expected[i].second, detected[i].second);
+            EXPECT_EQ(expected[i].box, detected[i].box);
+        }
+        totalHits += detected.size();
+        for (CEntity* root : roots)
+            delete root;
+    }
+    // The scenes are busy enough to mean something.
+    EXPECT_GT(totalHits, 200u);
 }
