@@ -1,1 +1,107 @@
-int main() { return 0; }
+// Process entry: our own run options first, everything else is the game's command line.
+
+#include "app/ExternalDebug.h"
+#include "app/MyD3DApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kIconResource = 101;
+constexpr int kAcceleratorResource = 113;
+
+const char* const kUsage =
+    "Usage: VoidLancer [options] [/scene FILE]\n"
+    "\n"
+    "  /scene FILE       start with the scene FILE instead of the intro\n"
+    "  --headless        no window on a display (nothing is shown; runs without a desktop)\n"
+    "  --fixed-step      every frame step runs exactly one tick; no wall clock\n"
+    "  --ticks N         close the window after N ticks\n"
+    "  --screenshot DIR  save screenshots into DIR (with --every N: every N ticks)\n"
+    "  --every N         screenshot interval in ticks (default 30)\n"
+    "  --help            this text\n"
+    "  --version         the version\n";
+
+bool ParseCount(const char* text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value <= 0 || value > 100000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+// Joins the game's arguments into one command line, quoting words that hold spaces, so that
+// the game cuts it back into the same words.
+void AppendArgument(std::string& commandLine, const char* argument) {
+    if (!commandLine.empty())
+        commandLine += ' ';
+    if (std::strchr(argument, ' ')) {
+        commandLine += '"';
+        commandLine += argument;
+        commandLine += '"';
+    } else {
+        commandLine += argument;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tRunOptions options;
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("Void Lancer %s\n", VL_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(arg, "--fixed-step") == 0) {
+            options.fixedStep = true;
+        } else if (std::strcmp(arg, "--ticks") == 0 || std::strcmp(arg, "--every") == 0) {
+            int& target = arg[2] == 't' ? options.tickLimit : options.screenshotEvery;
+            if (!hasValue || !ParseCount(argv[++i], target)) {
+                std::fprintf(stderr, "VoidLancer: %s needs a positive number\n\n%s", arg, kUsage);
+                return 2;
+            }
+        } else if (std::strcmp(arg, "--screenshot") == 0) {
+            if (!hasValue) {
+                std::fprintf(stderr, "VoidLancer: --screenshot needs a folder\n\n%s", kUsage);
+                return 2;
+            }
+            options.screenshotFolder = argv[++i];
+        } else {
+            AppendArgument(commandLine, arg);
+        }
+    }
+    if (!options.screenshotFolder.empty() && options.screenshotEvery == 0)
+        options.screenshotEvery = 30;
+
+    CMyD3DApplication::Install();
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(options);
+
+    int exitCode = 1;
+    // A failed start has already told why (box, standard error and log); it ends the process
+    // with a failure code rather than pretending success.
+    if (!Failed(app.CreateApplication(kIconResource))) {
+        app.ProcessCommandLine(commandLine);
+        exitCode = app.RunMessageLoop(kAcceleratorResource);
+    } else if (!options.headless) {
+        std::fputs("VoidLancer: could not start on this display; try --headless\n", stderr);
+    }
+    app.ReleaseInstance();
+    // The shared block of the call-stack viewer is removed with it.
+    CExternalDebug::DestroyInstance();
+    return exitCode;
+}

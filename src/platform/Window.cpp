@@ -54,7 +54,16 @@ bool CWindow::InitVideo(bool offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The game draws its own cursor and keeps running when the window loses focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // Without a display SDL falls back to its offscreen driver by itself; a window nobody can
+    // see is only what headless runs ask for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!offscreen && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
 }
 
 void CWindow::ShutdownVideo() {

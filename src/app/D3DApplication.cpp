@@ -1,0 +1,479 @@
+#include "app/D3DApplication.h"
+
+#include "app/DebugLog.h"
+#include "app/FrameClock.h"
+#include "core/Tick.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/RenderDevice.h"
+
+#include <cmath>
+
+CD3DApplication::CD3DApplication() {
+    // Nothing renders before the scene exists: CreateApplication leaves this pause at its end.
+    SetPaused(true);
+}
+
+CD3DApplication::~CD3DApplication() {
+    // Device resources of the game are gone by now (its members die first); the device goes
+    // before the window it draws into.
+    m_device.reset();
+    m_window.reset();
+    if (m_fixedStepTime && CFrameClock::Exists())
+        CFrameClock::GetInstance().SetTimeSource(nullptr);
+}
+
+void CD3DApplication::SetRunOptions(const tRunOptions& options) {
+    m_runOptions = options;
+    if (options.fixedStep) {
+        // Time moves one tick length per frame step and nowhere else; the accumulator starts
+        // one tick ahead so that the first frame step ticks too.
+        m_fixedStepTime = std::make_unique<CManualTimeSource>();
+        CFrameClock::GetInstance().SetTimeSource(m_fixedStepTime.get());
+        if (m_pauseCount > 0 && m_bFrameMoving)
+            CFrameClock::GetInstance().Stop();
+        m_fTickAccumulator = g_fTickLength;
+    }
+    MessageBox::SetEnabled(!options.headless);
+}
+
+void CD3DApplication::SetPaused(bool pause) {
+    if (pause) {
+        if (m_pauseCount++ == 0 && m_bFrameMoving)
+            CFrameClock::GetInstance().Stop();
+    } else if (m_pauseCount > 0) {
+        // An unpause without its pause (a restore the window never minimised for) is ignored
+        // rather than driving the count negative and running while something still waits.
+        if (--m_pauseCount == 0 && m_bFrameMoving)
+            CFrameClock::GetInstance().Start();
+    }
+    m_bReady = m_pauseCount == 0;
+}
+
+HResult CD3DApplication::CheckDeviceCaps(const DeviceCaps&, VertexProcessing, PixelFormat) {
+    return kOk;
+}
+
+void CD3DApplication::CountFrameRate() {
+    ++m_framesSinceRateUpdate;
+    const double now = CFrameClock::GetInstance().GetAbsoluteTime();
+    if (now - m_lastFrameRateTime > 1.0) {
+        m_fFPS = static_cast<float>(m_framesSinceRateUpdate / (now - m_lastFrameRateTime));
+        m_lastFrameRateTime = now;
+        m_framesSinceRateUpdate = 0;
+    }
+}
+
+void CD3DApplication::AdjustWindowStyle() {
+    if (m_window && !m_window->SetFullscreen(!m_settings.windowed))
+        CDebugLog::GetInstance().WriteLevel(2, "Warning: the window manager refused the %s mode.",
+                     m_settings.windowed ? "windowed" : "fullscreen");
+}
+
+bool CD3DApplication::EnumerateDevices() {
+    m_enumeratedDevices.clear();
+    m_fullscreenModes.clear();
+    if (!m_bVideoStarted || !CWindow::GetDesktopMode(m_desktopMode))
+        m_desktopMode = {m_dwCreationWidth, m_dwCreationHeight, 0, 32, 0};
+    if (m_bVideoStarted)
+        m_fullscreenModes = CWindow::EnumerateDisplayModes(640, 480, 15);
+
+    // The reference device draws nothing, so it works everywhere, windowed and fullscreen.
+    const DeviceCaps caps;
+    for (VertexProcessing processing : {VertexProcessing::Software, VertexProcessing::Mixed,
+                                        VertexProcessing::Hardware, VertexProcessing::PureHardware}) {
+        if (!Failed(CheckDeviceCaps(caps, processing, PixelFormat::X8R8G8B8))) {
+            m_enumeratedDevices.push_back(DeviceType::Reference);
+            break;
+        }
+    }
+    return !m_enumeratedDevices.empty();
+}
+
+HResult CD3DApplication::ChooseInitialD3DSettings() {
+    bool haveWindowed = false;
+    bool haveFullscreen = false;
+    DeviceType windowedType = DeviceType::Reference;
+    DeviceType fullscreenType = DeviceType::Reference;
+    tDisplayMode fullscreenMode;
+    // Hardware devices come first in the enumeration, so the first fit is the preferred one.
+    for (DeviceType type : m_enumeratedDevices) {
+        if (!haveWindowed) {
+            windowedType = type;
+            haveWindowed = true;
+        }
+        if (!haveFullscreen && !m_fullscreenModes.empty()) {
+            fullscreenType = type;
+            fullscreenMode = m_fullscreenModes.front();
+            for (const tDisplayMode& mode : m_fullscreenModes) {
+                if (mode.format == m_desktopMode.format && mode.width == m_desktopMode.width &&
+                    mode.height == m_desktopMode.height) {
+                    fullscreenMode = mode;
+                    break;
+                }
+            }
+            haveFullscreen = true;
+        }
+    }
+    if (haveFullscreen && m_dwFullScreenWidth != 0 && m_dwFullScreenHeight != 0 && m_dwFullScreenRefreshRate != 0) {
+        for (const tDisplayMode& mode : m_fullscreenModes) {
+            if (mode.format == fullscreenMode.format && mode.width == m_dwFullScreenWidth &&
+                mode.height == m_dwFullScreenHeight && mode.refreshRate == m_dwFullScreenRefreshRate) {
+                fullscreenMode = mode;
+                break;
+            }
+        }
+    }
+    if (!haveWindowed && !haveFullscreen)
+        return kErrNoCompatibleDevices;
+
+    m_settings.windowedMode = m_desktopMode;
+    m_settings.fullscreenMode = fullscreenMode;
+    m_settings.windowed = true;
+    m_settings.type = windowedType;
+    if ((m_bStartFullscreen && haveFullscreen) || !haveWindowed) {
+        m_settings.windowed = false;
+        m_settings.type = fullscreenType;
+    }
+    return kOk;
+}
+
+HResult CD3DApplication::CreateApplication(int /*iconResourceId*/) {
+    // SDL's video stands for the Direct3D object. Headless runs need none: without a display
+    // they draw on the recording device.
+    if (!m_runOptions.headless) {
+        m_bVideoStarted = CWindow::InitVideo(false);
+        if (!m_bVideoStarted) {
+            ShowError(kErrNoDirect3D, ErrorKind::MustExit);
+            return kErrNoDirect3D;
+        }
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "Device creaded.");
+    if (!EnumerateDevices()) {
+        CWindow::ShutdownVideo();
+        m_bVideoStarted = false;
+        ShowError(kErrNoCompatibleDevices, ErrorKind::MustExit);
+        return kErrNoCompatibleDevices;
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "Enimeration finished.");
+
+    if (!m_window && m_bVideoStarted) {
+        const int stencilBits = m_bUseDepthBuffer ? m_dwMinStencilBits : 0;
+        m_window = CWindow::Create(m_strWindowTitle, m_dwCreationWidth, m_dwCreationHeight,
+                                   m_bUseDepthBuffer ? m_dwMinDepthBits : 0, stencilBits);
+        if (!m_window) {
+            CWindow::ShutdownVideo();
+            m_bVideoStarted = false;
+            ShowError(kErrNoWindow, ErrorKind::MustExit);
+            return kErrNoWindow;
+        }
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "Window creation finished.");
+    ReadClientRects();
+
+    HResult hr = ChooseInitialD3DSettings();
+    if (Failed(hr)) {
+        ShowError(hr, ErrorKind::MustExit);
+        return hr;
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "ChooseInitialD3DSettings() done.");
+
+    CFrameClock::GetInstance().Start();
+    CDebugLog::GetInstance().WriteLevel(3, "Timer started.");
+
+    hr = InitApplication();
+    if (Failed(hr)) {
+        ShowError(hr, ErrorKind::MustExit);
+        return hr;
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "Scene init finished.");
+
+    hr = InitEnvironment();
+    if (Failed(hr)) {
+        ShowError(hr, ErrorKind::MustExit);
+        return hr;
+    }
+    CDebugLog::GetInstance().WriteLevel(3, "3D Environment initialized.");
+
+    SetPaused(false);
+    return kOk;
+}
+
+void CD3DApplication::ReadClientRects() {
+    if (m_window) {
+        m_rcWindowBounds = m_window->GetWindowRect();
+        m_rcWindowClient = m_window->GetClientRect();
+    } else {
+        m_rcWindowBounds = {0, 0, m_dwCreationWidth, m_dwCreationHeight};
+        m_rcWindowClient = m_rcWindowBounds;
+    }
+}
+
+HResult CD3DApplication::CreateDevice(DeviceType type) {
+    AdjustWindowStyle();
+    ReadClientRects();
+    PresentParameters& pp = m_settings.present;
+    pp.windowed = m_settings.windowed;
+    pp.fullscreenRefreshRate = m_settings.windowed ? 0 : static_cast<uint32_t>(m_settings.fullscreenMode.refreshRate);
+    // Fullscreen covers the desktop without changing its mode; the window reports its new size
+    // when the window manager has applied it (and CheckClientSize follows).
+    int width = m_rcWindowClient.Width();
+    int height = m_rcWindowClient.Height();
+    if (!m_settings.windowed && m_window && (width != m_desktopMode.width || height != m_desktopMode.height)) {
+        width = m_desktopMode.width;
+        height = m_desktopMode.height;
+    }
+    pp.backBufferWidth = static_cast<uint32_t>(width > 0 ? width : m_dwCreationWidth);
+    pp.backBufferHeight = static_cast<uint32_t>(height > 0 ? height : m_dwCreationHeight);
+
+    m_device.reset();
+    if (type == DeviceType::Reference)
+        m_device = CreateRecordingDevice(static_cast<int>(pp.backBufferWidth), static_cast<int>(pp.backBufferHeight));
+    if (!m_device)
+        return kErrNoHardwareDevice;
+    m_caps = m_device->GetDeviceCaps();
+    return kOk;
+}
+
+void CD3DApplication::SetupCursor() {
+    if (!m_window)
+        return;
+    if (m_settings.windowed) {
+        m_window->ShowCursor(true);
+        if (m_bClipCursorWhenFullscreen)
+            m_window->ClipCursor(false);
+    } else {
+        m_window->ShowCursor(m_bShowCursorWhenFullscreen);
+        if (m_bClipCursorWhenFullscreen)
+            m_window->ClipCursor(true);
+    }
+}
+
+void CD3DApplication::ReleaseDevice() {
+    // Our ownership leaves nothing referring to a released device, so the "non-zero reference
+    // count" error cannot arise here.
+    m_device.reset();
+}
+
+HResult CD3DApplication::InitEnvironment() {
+    const DeviceType type = m_settings.type;
+    HResult hr = CreateDevice(type);
+    if (!Failed(hr)) {
+        // Headless runs without a window ask for a device that draws nothing; anyone looking
+        // at a window is told that it will stay black.
+        if (type == DeviceType::Reference && m_window)
+            ShowError(kErrNullRefDevice, ErrorKind::Warning);
+        SetupCursor();
+        hr = InitDeviceObjects();
+        if (Failed(hr)) {
+            DeleteDeviceObjects();
+        } else {
+            m_bDeviceObjectsInited = true;
+            hr = RestoreDeviceObjects();
+            if (Failed(hr))
+                InvalidateDeviceObjects();
+            else
+                m_bDeviceObjectsRestored = true;
+        }
+        if (!Failed(hr))
+            return hr;
+    }
+
+    if (m_bDeviceObjectsRestored) {
+        InvalidateDeviceObjects();
+        m_bDeviceObjectsRestored = false;
+    }
+    if (m_bDeviceObjectsInited) {
+        DeleteDeviceObjects();
+        m_bDeviceObjectsInited = false;
+    }
+    ReleaseDevice();
+
+    if (hr != kErrMediaNotFound && hr != kFileNotFound && type == DeviceType::Hardware) {
+        for (DeviceType candidate : m_enumeratedDevices) {
+            if (candidate == DeviceType::Reference) {
+                m_settings.type = DeviceType::Reference;
+                m_settings.windowed = true;
+                ShowError(hr, ErrorKind::SwitchingToReference);
+                return InitEnvironment();
+            }
+        }
+    }
+    return hr;
+}
+
+HResult CD3DApplication::ResetEnvironment() {
+    if (m_bDeviceObjectsRestored) {
+        m_bDeviceObjectsRestored = false;
+        InvalidateDeviceObjects();
+    }
+    HResult hr = m_device->Reset(m_settings.present);
+    if (Failed(hr))
+        return hr;
+    m_caps = m_device->GetDeviceCaps();
+    SetupCursor();
+    hr = RestoreDeviceObjects();
+    if (Failed(hr)) {
+        InvalidateDeviceObjects();
+        return hr;
+    }
+    m_bDeviceObjectsRestored = true;
+    if (!m_bFrameMoving) {
+        m_bSingleStep = true;
+        CFrameClock::GetInstance().Start();
+        CFrameClock::GetInstance().Stop();
+    }
+    return kOk;
+}
+
+HResult CD3DApplication::RunFrame() {
+    if (!m_device)
+        return kOk;
+    if (m_bDeviceLost || m_device->TestCooperativeLevel() != kDeviceOk) {
+        CDebugLog::GetInstance().WriteLevel(1, "Device Lost -- restoring...");
+        m_bDeviceLost = true;
+        const DeviceResult status = m_device->TestCooperativeLevel();
+        if (status == kDeviceLost)
+            return kOk;
+        if (status == kDeviceNotReset) {
+            if (m_settings.windowed)
+                m_settings.present.backBufferFormat = PixelFormat::X8R8G8B8;
+            const HResult hr = ResetEnvironment();
+            // A device that took the reset is usable again; keeping the mark would only log
+            // the loss once more on the next frame step.
+            if (!Failed(hr))
+                m_bDeviceLost = false;
+            return hr;
+        }
+        if (Failed(status))
+            return status;
+        m_bDeviceLost = false;
+    }
+
+    if (m_fixedStepTime)
+        m_fixedStepTime->Advance(static_cast<double>(g_fTickLength));
+    CFrameClock& clock = CFrameClock::GetInstance();
+    const float appTime = clock.GetAppTime();
+    const float elapsed = clock.GetElapsedTime();
+    if (elapsed == 0.0f && m_bFrameMoving)
+        return kOk;
+
+    m_fTickAccumulator += elapsed;
+    if (!(m_fTickAccumulator > g_fTickLength))
+        return kOk;
+
+    if (m_bFrameMoving || m_bSingleStep) {
+        m_fTime = appTime;
+        m_fElapsedTime = elapsed;
+        const HResult hr = UpdateFrame();
+        if (Failed(hr))
+            return hr;
+        m_bSingleStep = false;
+    }
+
+    GameTick();
+
+    if (m_fTickAccumulator > 5.0f * g_fTickLength)
+        m_fTickAccumulator = std::fmod(m_fTickAccumulator, g_fTickLength);
+    else
+        m_fTickAccumulator -= g_fTickLength;
+
+    if (!m_bVideoPlaying) {
+        const HResult hr = RenderFrame();
+        if (Failed(hr))
+            return hr;
+    }
+    CountFrameRate();
+    if (!m_bVideoPlaying && Failed(m_device->Present()))
+        m_bDeviceLost = true;
+    return kOk;
+}
+
+void CD3DApplication::DestroyEnvironment() {
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    if (m_bDeviceObjectsRestored) {
+        m_bDeviceObjectsRestored = false;
+        InvalidateDeviceObjects();
+    }
+    if (m_bDeviceObjectsInited) {
+        m_bDeviceObjectsInited = false;
+        DeleteDeviceObjects();
+    }
+    ReleaseDevice();
+    ShutdownApplication();
+    m_window.reset();
+    if (m_bVideoStarted)
+        CWindow::ShutdownVideo();
+    m_bVideoStarted = false;
+}
+
+void CD3DApplication::ShowError(HResult code, ErrorKind kind) {
+    if (m_bMustExitShown)
+        return;
+    const std::string text = FormatErrorText(code, kind);
+    // The log keeps what the box said, also when no one could see the box.
+    CDebugLog::GetInstance().WriteLevel(1, "%s 0x%08X: %s", kind == ErrorKind::MustExit ? "Error!" : "Warning!",
+                 static_cast<unsigned>(code), text.c_str());
+    void* parent = m_window ? m_window->GetNativeHandle() : nullptr;
+    if (kind == ErrorKind::MustExit) {
+        m_bMustExitShown = true;
+        MessageBox::Show(MessageBox::Kind::Error, m_strWindowTitle, text, parent);
+        tWindowMessage close;
+        close.type = WindowMessage::Close;
+        HandleWindowMessage(close);
+    } else {
+        MessageBox::Show(MessageBox::Kind::Warning, m_strWindowTitle, text, parent);
+    }
+}
+
+void CD3DApplication::PostWindowMessage(const tWindowMessage& message) {
+    if (m_postedCount == kPostedCapacity)
+        return; // a flooded queue drops the newest, as a full host queue would
+    m_posted[(m_postedFirst + m_postedCount) % kPostedCapacity] = message;
+    ++m_postedCount;
+}
+
+void CD3DApplication::PostQuit(int exitCode) {
+    tWindowMessage quit;
+    quit.type = WindowMessage::Quit;
+    quit.param = static_cast<uint32_t>(exitCode);
+    PostWindowMessage(quit);
+}
+
+bool CD3DApplication::TakePostedMessage(tWindowMessage& message) {
+    if (m_postedCount == 0)
+        return false;
+    message = m_posted[m_postedFirst];
+    m_postedFirst = (m_postedFirst + 1) % kPostedCapacity;
+    --m_postedCount;
+    return true;
+}
+
+int CD3DApplication::RunMessageLoop(int /*acceleratorResourceId*/) {
+    // Alt+Enter arrives from the window already as its command.
+    for (;;) {
+        tWindowMessage message;
+        bool got = TakePostedMessage(message);
+        if (!got && m_window)
+            got = m_bReady ? m_window->PeekMessage(message) : m_window->WaitMessage(message, 100);
+        if (got) {
+            if (message.type == WindowMessage::Quit)
+                return static_cast<int>(message.param);
+            HandleWindowMessage(message);
+            continue;
+        }
+        if (m_bDeviceLost)
+            Clock::Sleep(100);
+        if (m_bReady) {
+            if (Failed(RunFrame())) {
+                tWindowMessage close;
+                close.type = WindowMessage::Close;
+                HandleWindowMessage(close);
+            }
+        } else if (!m_window) {
+            Clock::Sleep(10); // nothing to wait on without a window
+        }
+    }
+}

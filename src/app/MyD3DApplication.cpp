@@ -1,0 +1,250 @@
+#include "app/MyD3DApplication.h"
+
+#include "app/DebugLog.h"
+#include "app/ExternalDebug.h"
+#include "data/GroupFile.h"
+#include "data/Localisation.h"
+#include "data/MessageQueue.h"
+#include "data/Options.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/RenderDevice.h"
+#include "platform/Registry.h"
+
+#include <strings.h>
+
+std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLine) {
+    std::vector<tCommandLineItem> items;
+    const std::vector<std::string> words = Process::SplitCommandLine(commandLine);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (strcasecmp(words[i].c_str(), "/scene") == 0) {
+            if (i + 1 < words.size()) {
+                items.push_back({tCommandLineItem::Kind::LoadScene, words[i + 1]});
+                ++i;
+            }
+            continue;
+        }
+        items.push_back({tCommandLineItem::Kind::WrongSwitch, words[i]});
+    }
+    return items;
+}
+
+CMyD3DApplication::CMyD3DApplication() {
+    m_dwCreationWidth = 640;
+    m_dwCreationHeight = 480;
+    m_strWindowTitle = CLocalisation::GetInstance().Translate(std::string("Void Lancer"));
+    m_bUseDepthBuffer = true;
+    m_dwMinDepthBits = 16;
+    m_dwMinStencilBits = 4; // the shadow pass needs the stencil
+    m_bShowCursorWhenFullscreen = false;
+    m_bStartFullscreen = true;
+    m_bClipCursorWhenFullscreen = true;
+
+    // A folder that cannot be made leaves the log without a file; the game runs on.
+    FileSystem::CreateFolder(CDebugLog::GetLogFolder());
+    if (!CExternalDebug::GetInstance().Start())
+        CDebugLog::GetInstance().WriteLevel(2, "Warning: Could not start VLDebug.exe -- Call Stack logging is disabled.");
+    CDebugLog::GetInstance().Write("=========== Program Started ============");
+
+    // Without the group file every grouped lookup simply finds nothing.
+    CGroupFile::GetInstance().Open("VoidLancer.grp");
+    ReadSettings();
+    CGlobalOptions::GetInstance().Load();
+    // The profiles and then the high-score table load here once they exist.
+}
+
+CMyD3DApplication::~CMyD3DApplication() {
+    CDebugLog::GetInstance().Write("=========== Program Finished ===========");
+}
+
+void CMyD3DApplication::ReleaseInstance() {
+    delete this;
+}
+
+void CMyD3DApplication::ReadSettings() {
+    const CRegistryKey key(kRegistryKeyPath);
+    uint32_t value = 0;
+    if (key.QueryDword("Width", value))
+        m_dwCreationWidth = static_cast<int>(value);
+    if (key.QueryDword("Height", value))
+        m_dwCreationHeight = static_cast<int>(value);
+    if (key.QueryDword("FullScreenWidth", value))
+        m_dwFullScreenWidth = static_cast<int>(value);
+    if (key.QueryDword("FullScreenHeight", value))
+        m_dwFullScreenHeight = static_cast<int>(value);
+    if (key.QueryDword("FullScreenRefreshRate", value))
+        m_dwFullScreenRefreshRate = static_cast<int>(value);
+    if (key.QueryDword("FullScreen", value))
+        m_bStartFullscreen = value != 0;
+    // A window size nobody could use (a hand-edited or damaged value) falls back to the
+    // default rather than asking SDL for a window of zero or four billion pixels.
+    if (m_dwCreationWidth < 100 || m_dwCreationWidth > 16384)
+        m_dwCreationWidth = 640;
+    if (m_dwCreationHeight < 100 || m_dwCreationHeight > 16384)
+        m_dwCreationHeight = 480;
+}
+
+void CMyD3DApplication::WriteSettings() {
+    CRegistryKey key(kRegistryKeyPath);
+    key.SetDword("Width", static_cast<uint32_t>(m_rcWindowClient.Width()));
+    key.SetDword("Height", static_cast<uint32_t>(m_rcWindowClient.Height()));
+    // Without any fullscreen mode the wish read at startup is kept rather than zeroed, so one
+    // run on a display without modes does not lose the choice for later runs.
+    const tDisplayMode& mode = m_settings.fullscreenMode;
+    const bool haveMode = mode.width > 0 && mode.height > 0;
+    key.SetDword("FullScreenWidth", static_cast<uint32_t>(haveMode ? mode.width : m_dwFullScreenWidth));
+    key.SetDword("FullScreenHeight", static_cast<uint32_t>(haveMode ? mode.height : m_dwFullScreenHeight));
+    key.SetDword("FullScreenRefreshRate",
+                 static_cast<uint32_t>(haveMode ? mode.refreshRate : m_dwFullScreenRefreshRate));
+    key.SetDword("FullScreen", m_settings.windowed ? 0u : 1u);
+    key.Flush();
+}
+
+HResult CMyD3DApplication::InitApplication() {
+    tWindowMessage paint;
+    paint.type = WindowMessage::Paint;
+    HandleWindowMessage(paint);
+    // The input device manager starts on the top-level window here and, only if it started,
+    // the keyboard, mouse and joystick controllers are made; then the sound system starts.
+    return kOk;
+}
+
+HResult CMyD3DApplication::ShutdownApplication() {
+    // The profiles and then the high-score table are saved here; then the input device
+    // manager and the input controllers are destroyed.
+    // A run without a window (headless) has no window settings of the player's to keep.
+    if (m_window)
+        WriteSettings();
+    CGlobalOptions::GetInstance().Save();
+    // The sound system is destroyed last.
+    return kOk;
+}
+
+void CMyD3DApplication::SetPaused(bool pause) {
+    CD3DApplication::SetPaused(pause);
+}
+
+HResult CMyD3DApplication::ToggleWindowed() {
+    HResult hr = CD3DApplication::ToggleWindowed();
+    if (Failed(hr) || !m_settings.windowed)
+        return hr;
+    void* parent = m_window ? m_window->GetNativeHandle() : nullptr;
+    const bool keepWindowed = MessageBox::AskYesNo(
+        "Void Lancer -- Windowed Mode Warning!",
+        "Warning.\nYou are not able to control ship using Keyboard and Joystick\nin the windowed mode. "
+        "Continue anyway?",
+        true, parent);
+    if (!keepWindowed)
+        hr = CD3DApplication::ToggleWindowed();
+    return hr;
+}
+
+int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
+    switch (message.type) {
+    case WindowMessage::Activate: {
+        CD3DApplication::HandleWindowMessage(message);
+        CGlobalOptions::GetInstance().bInactive = !m_bHasFocus;
+        // The sound system re-applies the music volume here (it mutes while inactive).
+        return 0;
+    }
+    case WindowMessage::KeyDown:
+        // The input device manager's key-pressed flag is set here.
+        return 0;
+    case WindowMessage::Character:
+        // The character joins the input device manager's typed-characters buffer here.
+        return 0;
+    case WindowMessage::Command:
+        if (message.param == kCommandToggleFullscreen) {
+            SetPaused(true);
+            m_actions.bSuppressInput = true;
+            if (Failed(ToggleWindowed()))
+                ShowError(kErrResettingDevice, ErrorKind::MustExit);
+            SetPaused(false);
+            return 0;
+        }
+        if (message.param == kCommandExit) {
+            tWindowMessage close;
+            close.type = WindowMessage::Close;
+            return HandleWindowMessage(close);
+        }
+        return 0;
+    default:
+        return CD3DApplication::HandleWindowMessage(message);
+    }
+}
+
+void CMyD3DApplication::ProcessCommandLine(const std::string& commandLine) {
+    if (commandLine.empty())
+        return;
+    CDebugLog::GetInstance().WriteLevel(1, "CommandLine: %s", commandLine.c_str());
+    for (const tCommandLineItem& item : ParseGameCommandLine(commandLine)) {
+        if (item.kind == tCommandLineItem::Kind::WrongSwitch) {
+            CDebugLog::GetInstance().WriteLevel(1, "Warning. Wrong command line switch found: \"%s\". Skipping.", item.text.c_str());
+            continue;
+        }
+        // The scene manager resets the current scene and loads item.text here.
+        CDebugLog::GetInstance().WriteLevel(3, "Command line scene: %s", item.text.c_str());
+    }
+}
+
+void CMyD3DApplication::GameTick() {
+    if (++m_secondMarkCounter >= 30) {
+        m_secondMarkCounter = 0;
+        CDebugLog::GetInstance().WriteLevel(3, "--- Game second mark ---");
+    }
+    const int passes = m_actions.bFastForward ? 10 : 1;
+    for (int i = 0; i < passes; ++i)
+        TickManagers();
+    // The input device manager's typed characters and key-pressed flag are cleared here, so
+    // that each tick sees only what arrived since the previous one.
+
+    ++m_tickCount;
+    if (m_runOptions.tickLimit > 0 && m_tickCount == m_runOptions.tickLimit) {
+        tWindowMessage close;
+        close.type = WindowMessage::Close;
+        PostWindowMessage(close);
+    }
+}
+
+void CMyD3DApplication::TickManagers() {
+    ++m_simulatedTickCount;
+    // Camera manager tick, then frontend manager tick.
+    // Entity manager tick: it starts with the message queue's delivery, then runs the
+    // entities. Until it exists the delivery runs here on its own.
+    CMessagesBroker::GetInstance().DeliverNext();
+    // Scene messages (reset, load, exit), level manager tick, sound and music tick, light
+    // manager tick, game manager tick.
+}
+
+HResult CMyD3DApplication::UpdateFrame() {
+    // The input device manager reads its devices here.
+    m_actions.ClearFrame();
+    // The input controllers write the actions here, unless left Alt is held, input is
+    // suppressed, or the input device manager says input is blocked.
+    if (m_actions.Left.bDown)
+        m_actions.fKeyboardX += 1.0f;
+    if (m_actions.Right.bDown)
+        m_actions.fKeyboardX -= 1.0f;
+    if (m_actions.Up.bDown)
+        m_actions.fKeyboardY += 1.0f;
+    if (m_actions.Down.bDown)
+        m_actions.fKeyboardY -= 1.0f;
+    for (int i = 0; i < kDeveloperAxisCount; ++i) {
+        if (m_actions.DeveloperNudgeIncrease[i].bDown)
+            m_actions.fDeveloperAxis[i] += 1.0f;
+        if (m_actions.DeveloperNudgeDecrease[i].bDown)
+            m_actions.fDeveloperAxis[i] -= 1.0f;
+    }
+    if (m_actions.DeveloperFastForward.bPressed)
+        m_actions.bFastForward = !m_actions.bFastForward;
+    m_actions.bSuppressInput = false;
+
+    if (m_actions.DeveloperDeviceSettings.bPressed) {
+        SetPaused(true);
+        SelectDevice();
+        SetPaused(false);
+    }
+    // The camera manager puts its view and projection on the device here.
+    return kOk;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// The game's application object: which managers start and stop when, what one tick runs, what
+// one frame draws, the command line, the registry settings and the windowed-mode warning.
+
+#include "app/D3DApplication.h"
+#include "input/ActionState.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VertexBuffer;
+
+// Where the window settings live in the registry.
+inline constexpr const char* kRegistryKeyPath = "SOFTWARE\\Quillon Games\\Void Lancer\\1.7";
+
+// One argument of the game's command line as read left to right.
+struct tCommandLineItem {
+    enum class Kind { LoadScene, WrongSwitch };
+    Kind kind;
+    std::string text; // the scene file, or the word that is not a switch
+};
+// Cuts the command line (quoted text is one argument, empty words dropped) and reads its
+// switches: "/scene FILE" (case ignored) loads FILE; a lone trailing "/scene" does nothing.
+[[nodiscard]] std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLine);
+
+class CMyD3DApplication : public tmSingletonGD<CMyD3DApplication, CD3DApplication> {
+public:
+    // Runs the startup up to the window: log folder, external logger, first log line, group
+    // file, registry settings, options.
+    CMyD3DApplication();
+    // Writes the run's last log line.
+    ~CMyD3DApplication() override;
+
+    void ReleaseInstance() override;
+    HResult InitApplication() override;
+    HResult InitDeviceObjects() override;
+    HResult RestoreDeviceObjects() override;
+    HResult UpdateFrame() override;
+    HResult RenderFrame() override;
+    HResult InvalidateDeviceObjects() override;
+    HResult DeleteDeviceObjects() override;
+    HResult ShutdownApplication() override;
+    HResult ToggleWindowed() override;
+    void GameTick() override;
+    int HandleWindowMessage(const tWindowMessage& message) override;
+    void SetPaused(bool pause) override;
+
+    // Read after CreateApplication, so a scene named here replaces the intro.
+    void ProcessCommandLine(const std::string& commandLine);
+
+    // Registry values into the creation size, fullscreen mode and start-fullscreen flag.
+    void ReadSettings();
+    // The current client size, fullscreen mode and mode back into the registry.
+    void WriteSettings();
+
+    // The per-frame input record every input consumer reads.
+    [[nodiscard]] tActionState& GetActionState() noexcept { return m_actions; }
+    // Frame-step ticks so far (GameTick calls).
+    [[nodiscard]] int GetTickCount() const noexcept { return m_tickCount; }
+    // Manager ticks so far: ten per frame-step tick while fast-forwarding.
+    [[nodiscard]] int GetSimulatedTickCount() const noexcept { return m_simulatedTickCount; }
+    [[nodiscard]] VertexBuffer* GetShadowQuad() const noexcept { return m_pShadowQuad.get(); }
+
+private:
+    // Steps 2 to 9 of the tick: every manager once, in order.
+    void TickManagers();
+    void RenderShadowQuad();
+
+    tActionState m_actions{};
+    std::unique_ptr<VertexBuffer> m_pShadowQuad;
+    int m_secondMarkCounter = 0;
+    int m_tickCount = 0;
+    int m_simulatedTickCount = 0;
+};

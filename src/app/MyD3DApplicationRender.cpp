@@ -1,0 +1,144 @@
+// The game's device objects and its frame: what is made on a new device, set after every reset,
+// dropped before one, and drawn in a frame.
+
+#include "app/MyD3DApplication.h"
+
+#include "data/Options.h"
+#include "platform/RenderDevice.h"
+
+#include <cstring>
+
+namespace {
+
+// Pre-transformed position and colour: x, y, z, rhw, ARGB.
+struct tShadowVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+};
+static_assert(sizeof(tShadowVertex) == 20, "the shadow quad's vertices are 20 bytes");
+
+constexpr uint32_t kShadowFvf = Fvf::XyzRhw | Fvf::Diffuse;
+constexpr uint32_t kShadowQuadBytes = 4 * sizeof(tShadowVertex);
+constexpr uint32_t kShadowColor = 0x7F000000u; // black, alpha 127
+
+} // namespace
+
+HResult CMyD3DApplication::InitDeviceObjects() {
+    // The entity manager's device initialisation runs here.
+    if (Failed(m_device->CreateVertexBuffer(kShadowQuadBytes, Usage::WriteOnly, kShadowFvf, Pool::Managed,
+                                            m_pShadowQuad)))
+        return kGenericFailure;
+    // The scene manager loads "Intro.xml" here; until it does, the scene stays empty and the
+    // result says so (1 is not a failure).
+    return kOkNothingDone;
+}
+
+HResult CMyD3DApplication::RestoreDeviceObjects() {
+    RenderDevice& device = *m_device;
+    Material material;
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    device.SetMaterial(material);
+
+    device.SetTextureStageState(0, StageState::ColorOp, TextureOp::Modulate);
+    device.SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, StageState::ColorArg2, TextureArg::Diffuse);
+    device.SetTextureStageState(0, StageState::AlphaOp, TextureOp::Modulate);
+    device.SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Diffuse);
+    device.SetTextureStageState(0, StageState::MinFilter, TextureFilter::Linear);
+    device.SetTextureStageState(0, StageState::MagFilter, TextureFilter::Linear);
+    device.SetTextureStageState(0, StageState::MipFilter, TextureFilter::Linear);
+
+    device.SetRenderState(RenderState::DitherEnable, 0u);
+    device.SetRenderState(RenderState::SpecularEnable, 0u);
+    device.SetRenderState(RenderState::SpecularMaterialSource, MaterialSource::Material);
+    device.SetRenderState(RenderState::Ambient, 0x00FFFFFFu);
+    device.SetTransform(TransformType::World, Matrix4::Identity());
+
+    // Here the camera manager restores and applies its camera; the light manager clears its
+    // lights and takes a white directional light along the option p3LightVector (constant
+    // attenuation 1) as its static light.
+    device.SetRenderState(RenderState::LocalViewer, 1u);
+    // Here the entity manager, the X-model manager and the font manager restore.
+
+    void* data = nullptr;
+    if (!m_pShadowQuad || Failed(m_pShadowQuad->Lock(0, 0, data, 0)))
+        return kGenericFailure;
+    const SurfaceDesc backBuffer = device.GetBackBufferDesc();
+    const auto w = static_cast<float>(backBuffer.width);
+    const auto h = static_cast<float>(backBuffer.height);
+    const tShadowVertex quad[4] = {
+        {0.0f, h, 0.0f, 1.0f, kShadowColor},
+        {0.0f, 0.0f, 0.0f, 1.0f, kShadowColor},
+        {w, h, 0.0f, 1.0f, kShadowColor},
+        {w, 0.0f, 0.0f, 1.0f, kShadowColor},
+    };
+    std::memcpy(data, quad, sizeof quad);
+    m_pShadowQuad->Unlock();
+    return kOk;
+}
+
+HResult CMyD3DApplication::InvalidateDeviceObjects() {
+    // The entity manager, the X-model manager, the font manager and the deferral buffer
+    // invalidate here.
+    return kOk;
+}
+
+HResult CMyD3DApplication::DeleteDeviceObjects() {
+    m_pShadowQuad.reset();
+    // Here the active entities are listed in the log and the entity manager's device objects
+    // deleted; then all entities, the cached textures, the level manager, the X-model manager
+    // and the font manager go.
+    return kOk;
+}
+
+HResult CMyD3DApplication::RenderFrame() {
+    RenderDevice& device = *m_device;
+    device.Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0x00000000u, 1.0f, 0);
+    if (Failed(device.BeginScene()))
+        return kOk;
+    device.SetTransform(TransformType::World, Matrix4::Identity());
+    device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
+    // The entity manager draws all entities here, in their sort order.
+
+    const CGlobalOptions& options = CGlobalOptions::GetInstance();
+    if (options.bRenderShadows) {
+        // The entity manager draws every shadow volume into the stencil here.
+        RenderShadowQuad();
+    }
+    // With options.bRenderEggs the level manager draws its spawn points here.
+    device.EndScene();
+    return kOk;
+}
+
+void CMyD3DApplication::RenderShadowQuad() {
+    if (!m_pShadowQuad)
+        return;
+    RenderDevice& device = *m_device;
+    device.SetRenderState(RenderState::ZEnable, 0u);
+    device.SetRenderState(RenderState::StencilEnable, 1u);
+    device.SetRenderState(RenderState::StencilRef, 1u);
+    device.SetRenderState(RenderState::StencilFunc, CompareFunc::LessEqual);
+    device.SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    device.SetRenderState(RenderState::SrcBlend, BlendFactor::SrcAlpha);
+    device.SetRenderState(RenderState::DestBlend, BlendFactor::InvSrcAlpha);
+    device.SetRenderState(RenderState::ColorWriteEnable, ColorWrite::All);
+    device.SetTextureStageState(0, StageState::ColorOp, TextureOp::Modulate);
+    device.SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, StageState::ColorArg2, TextureArg::Diffuse);
+    device.SetTextureStageState(0, StageState::AlphaOp, TextureOp::Modulate);
+    device.SetTextureStageState(0, StageState::AlphaArg1, TextureArg::Texture);
+    device.SetTextureStageState(0, StageState::AlphaArg2, TextureArg::Diffuse);
+    device.SetTexture(0, nullptr);
+    device.SetRenderState(RenderState::CullMode, CullMode::CounterClockwise);
+    device.SetFvf(kShadowFvf);
+    device.SetStreamSource(m_pShadowQuad.get(), sizeof(tShadowVertex));
+    device.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+
+    device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
+    device.SetRenderState(RenderState::ZEnable, 1u);
+    device.SetRenderState(RenderState::StencilEnable, 0u);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0u);
+}

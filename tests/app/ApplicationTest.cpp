@@ -1,0 +1,349 @@
+// Startup and shutdown of the game's application object, its command line, registry settings
+// and error boxes.
+
+#include "AppTestFixture.h"
+
+#include "app/MyD3DApplication.h"
+#include "platform/Registry.h"
+
+#include "platform/RenderDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+// Records the lifecycle calls between the frame and the game, in order.
+class RecordingApp final : public CMyD3DApplication {
+public:
+    explicit RecordingApp(std::vector<std::string>& calls) : m_calls(calls) {}
+    HResult InitApplication() override { return Note("InitApplication", CMyD3DApplication::InitApplication()); }
+    HResult InitDeviceObjects() override {
+        return Note("InitDeviceObjects", CMyD3DApplication::InitDeviceObjects());
+    }
+    HResult RestoreDeviceObjects() override {
+        return Note("RestoreDeviceObjects", CMyD3DApplication::RestoreDeviceObjects());
+    }
+    HResult InvalidateDeviceObjects() override {
+        return Note("InvalidateDeviceObjects", CMyD3DApplication::InvalidateDeviceObjects());
+    }
+    HResult DeleteDeviceObjects() override {
+        return Note("DeleteDeviceObjects", CMyD3DApplication::DeleteDeviceObjects());
+    }
+    HResult ShutdownApplication() override {
+        return Note("ShutdownApplication", CMyD3DApplication::ShutdownApplication());
+    }
+
+private:
+    HResult Note(const char* what, HResult hr) {
+        m_calls.emplace_back(what);
+        return hr;
+    }
+    std::vector<std::string>& m_calls;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(AppTest, StartupAndShutdownRunInOrder) {
+    WriteOptionsLevel3();
+    std::vector<std::string> calls;
+    auto* app = new RecordingApp(calls);
+    app->SetRunOptions(Headless());
+    EXPECT_EQ(LogLines().front(), "=========== Program Started ============");
+    EXPECT_EQ(CGlobalOptions::GetInstance().iDebugInfoLevel, 3) << "options are loaded by the constructor";
+
+    ASSERT_EQ(app->CreateApplication(101), kOk);
+    EXPECT_EQ(calls, (std::vector<std::string>{"InitApplication", "InitDeviceObjects", "RestoreDeviceObjects"}));
+    EXPECT_TRUE(app->IsReady());
+    EXPECT_NE(app->GetShadowQuad(), nullptr);
+
+    const std::vector<std::string> expected = {
+        "=========== Program Started ============",
+        "Device creaded.",
+        "Enimeration finished.",
+        "Window creation finished.",
+        "ChooseInitialD3DSettings() done.",
+        "Timer started.",
+        "Scene init finished.",
+        "3D Environment initialized.",
+    };
+    EXPECT_EQ(LogLines().front(), expected.front());
+    EXPECT_EQ(Only(LogLines(), expected), expected);
+
+    // The exit command closes the window through the close message; the loop ends on the quit.
+    tWindowMessage exit;
+    exit.type = WindowMessage::Command;
+    exit.param = kCommandExit;
+    app->PostWindowMessage(exit);
+    EXPECT_EQ(app->RunMessageLoop(113), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"InitApplication", "InitDeviceObjects", "RestoreDeviceObjects",
+                                              "InvalidateDeviceObjects", "DeleteDeviceObjects",
+                                              "ShutdownApplication"}));
+    EXPECT_EQ(app->GetDevice(), nullptr);
+    EXPECT_TRUE(game.Has("user/Quillon Games/VoidLancer/1.0/Options.lbm")) << "options saved at shutdown";
+
+    app->ReleaseInstance();
+    EXPECT_EQ(LogLines().back(), "=========== Program Finished ===========");
+    EXPECT_FALSE(CD3DApplication::Exists());
+}
+
+TEST_F(AppTest, TickLimitClosesThroughTheNormalPath) {
+    std::vector<std::string> calls;
+    auto* app = new RecordingApp(calls);
+    tRunOptions options = Headless();
+    options.fixedStep = true;
+    options.tickLimit = 7;
+    app->SetRunOptions(options);
+    ASSERT_EQ(app->CreateApplication(101), kOk);
+    EXPECT_EQ(app->RunMessageLoop(113), 0);
+    EXPECT_EQ(app->GetTickCount(), 7);
+    EXPECT_EQ(calls.back(), "ShutdownApplication");
+}
+
+TEST(CommandLine, SwitchesAreReadLeftToRight) {
+    using K = tCommandLineItem::Kind;
+    struct Case {
+        const char* line;
+        std::vector<std::pair<K, std::string>> items;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"/scene Demo.xml", {{K::LoadScene, "Demo.xml"}}},
+        {"/SCENE \"My Levels\\Boss Fight.xml\"", {{K::LoadScene, "My Levels\\Boss Fight.xml"}}},
+        {"/ScEnE a.xml /scene b.xml", {{K::LoadScene, "a.xml"}, {K::LoadScene, "b.xml"}}},
+        {"/scene", {}},
+        {"stray /scene", {{K::WrongSwitch, "stray"}}},
+        {"  -x   /scene  /scene ", {{K::WrongSwitch, "-x"}, {K::LoadScene, "/scene"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<K, std::string>> got;
+        for (const tCommandLineItem& item : ParseGameCommandLine(c.line))
+            got.emplace_back(item.kind, item.text);
+        EXPECT_EQ(got, c.items) << "command line: " << c.line;
+    }
+}
+
+TEST_F(AppTest, CommandLineIsLoggedAndStrayWordsAreSkipped) {
+    CMyD3DApplication::Install();
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.ProcessCommandLine("");
+    app.ProcessCommandLine("--frobnicate /scene \"Two Words.xml\"");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "CommandLine: --frobnicate /scene \"Two Words.xml\"");
+    EXPECT_EQ(lines.back(), "Warning. Wrong command line switch found: \"--frobnicate\". Skipping.");
+    EXPECT_EQ(Only(lines, {"CommandLine: "}), std::vector<std::string>{}) << "the empty command line is not logged";
+}
+
+TEST_F(AppTest, RegistrySettingsMissingKeepDefaultsAndWrittenOnesAreReadNextTime) {
+    {
+        CMyD3DApplication::Install();
+        CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+        app.SetRunOptions(Headless());
+        ASSERT_EQ(app.CreateApplication(101), kOk);
+        // No display: no fullscreen mode, so the defaults give a 640 x 480 window.
+        EXPECT_TRUE(app.IsWindowed());
+        EXPECT_EQ(app.GetDeviceSettings().present.backBufferWidth, 640u);
+        EXPECT_EQ(app.GetDeviceSettings().present.backBufferHeight, 480u);
+        app.WriteSettings();
+        app.ReleaseInstance();
+    }
+    const CRegistryKey key(kRegistryKeyPath);
+    const std::pair<const char*, uint32_t> written[] = {
+        {"Width", 640}, {"Height", 480}, {"FullScreenWidth", 800},
+        {"FullScreenHeight", 600}, {"FullScreenRefreshRate", 75}, {"FullScreen", 0},
+    };
+    for (const auto& [name, want] : written) {
+        uint32_t value = 12345;
+        EXPECT_TRUE(key.QueryDword(name, value)) << name;
+        EXPECT_EQ(value, want) << name;
+    }
+
+    CRegistryKey edit(kRegistryKeyPath);
+    edit.SetDword("Width", 1024);
+    edit.SetDword("Height", 700);
+    ASSERT_TRUE(edit.Flush());
+    CD3DApplication::SetFactory(nullptr);
+    CMyD3DApplication& next = CMyD3DApplication::GetInstance();
+    next.SetRunOptions(Headless());
+    ASSERT_EQ(next.CreateApplication(101), kOk);
+    EXPECT_EQ(next.GetDeviceSettings().present.backBufferWidth, 1024u);
+    EXPECT_EQ(next.GetDeviceSettings().present.backBufferHeight, 700u);
+}
+
+TEST_F(AppTest, UnusableRegistrySizesFallBackToTheDefault) {
+    CRegistryKey edit(kRegistryKeyPath);
+    edit.SetDword("Width", 0);
+    edit.SetDword("Height", 0xFFFFFFFFu);
+    ASSERT_TRUE(edit.Flush());
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    EXPECT_EQ(app.GetDeviceSettings().present.backBufferWidth, 640u);
+    EXPECT_EQ(app.GetDeviceSettings().present.backBufferHeight, 480u);
+}
+
+TEST(ErrorText, TextsByCodeAndKind) {
+    EXPECT_EQ(FormatErrorText(kErrMediaNotFound, ErrorKind::Warning), "Could not load required media.");
+    EXPECT_EQ(FormatErrorText(kFileNotFound, ErrorKind::Warning), "Could not load required media.");
+    EXPECT_EQ(FormatErrorText(kOutOfMemory, ErrorKind::Warning), "Not enough memory.");
+    EXPECT_EQ(FormatErrorText(kErrOutOfVideoMemory, ErrorKind::Warning), "Not enough video memory.");
+    EXPECT_EQ(FormatErrorText(kErrResettingDevice, ErrorKind::MustExit),
+              "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+    EXPECT_EQ(FormatErrorText(kErrNoCompatibleDevices, ErrorKind::SwitchingToReference),
+              "Could not find any compatible Direct3D\ndevices.\n\nSwitching to the reference rasterizer,\n"
+              "a software device that implements the entire\nDirect3D feature set, but runs very slowly.");
+    EXPECT_EQ(FormatErrorText(kErrNoDirect3D, ErrorKind::Warning)
+                  .rfind("Could not initialize Direct3D. This\nprogram requires DirectX v9.0 installed.", 0),
+              0u);
+    EXPECT_EQ(FormatErrorText(0x12345678, ErrorKind::Warning),
+              "Generic application error. Enable\ndebug output for detailed information.");
+    EXPECT_EQ(FormatErrorText(kGenericFailure, ErrorKind::Warning),
+              FormatErrorText(0x12345678, ErrorKind::Warning));
+    for (HResult code = static_cast<HResult>(0x82000001u); code <= static_cast<HResult>(0x8200000Du); ++code)
+        EXPECT_LE(FormatErrorText(code, ErrorKind::SwitchingToReference).size(), 511u);
+}
+
+TEST_F(AppTest, AtMostOneMustExitBoxAndItClosesTheWindow) {
+    std::vector<std::string> calls;
+    auto* app = new RecordingApp(calls);
+    app->SetRunOptions(Headless());
+    ASSERT_EQ(app->CreateApplication(101), kOk);
+
+    app->ShowError(kErrNullRefDevice, ErrorKind::Warning);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBox::Kind::Warning);
+    EXPECT_EQ(boxes[0].text.rfind("Warning: Nothing will be rendered.", 0), 0u);
+
+    app->ShowError(kErrResettingDevice, ErrorKind::MustExit);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, MessageBox::Kind::Error);
+    EXPECT_EQ(boxes[1].title, "Void Lancer");
+    EXPECT_EQ(boxes[1].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+    EXPECT_EQ(calls.back(), "ShutdownApplication");
+    EXPECT_EQ(app->RunMessageLoop(113), 0) << "the close posted the quit";
+
+    app->ShowError(kOutOfMemory, ErrorKind::MustExit);
+    app->ShowError(kOutOfMemory, ErrorKind::Warning);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShutdownApplication"), 1);
+}
+
+TEST_F(AppTest, WindowedModeWarningAnsweredNoSwitchesBack) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    ASSERT_TRUE(app.IsWindowed());
+
+    tWindowMessage toggle;
+    toggle.type = WindowMessage::Command;
+    toggle.param = kCommandToggleFullscreen;
+    app.HandleWindowMessage(toggle); // to fullscreen: no question
+    EXPECT_FALSE(app.IsWindowed());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(app.GetActionState().bSuppressInput);
+    EXPECT_TRUE(app.IsReady());
+
+    answer = false;
+    app.HandleWindowMessage(toggle); // to windowed: asked, No goes back
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].question);
+    EXPECT_EQ(boxes[0].title, "Void Lancer -- Windowed Mode Warning!");
+    EXPECT_EQ(boxes[0].text, "Warning.\nYou are not able to control ship using Keyboard and Joystick\n"
+                             "in the windowed mode. Continue anyway?");
+    EXPECT_FALSE(app.IsWindowed());
+
+    answer = true;
+    app.HandleWindowMessage(toggle);
+    EXPECT_TRUE(app.IsWindowed());
+    app.HandleWindowMessage(toggle);
+    app.HandleWindowMessage(toggle);
+    EXPECT_EQ(boxes.size(), 3u) << "asked again at the next switch to windowed";
+    EXPECT_EQ(app.GetPauseCount(), 0);
+}
+
+TEST_F(AppTest, MinimiseAndRestoreHoldOnePause) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    tWindowMessage message;
+    message.type = WindowMessage::SizeMinimised;
+    app.HandleWindowMessage(message);
+    app.HandleWindowMessage(message);
+    EXPECT_FALSE(app.IsReady());
+    message.type = WindowMessage::SizeRestored;
+    app.HandleWindowMessage(message);
+    EXPECT_TRUE(app.IsReady()) << "two minimise messages without a restore between are one minimise";
+    app.HandleWindowMessage(message);
+    EXPECT_EQ(app.GetPauseCount(), 0);
+
+    message.type = WindowMessage::Activate;
+    message.param = 0;
+    app.HandleWindowMessage(message);
+    EXPECT_TRUE(CGlobalOptions::GetInstance().bInactive);
+    message.param = 1;
+    app.HandleWindowMessage(message);
+    EXPECT_FALSE(CGlobalOptions::GetInstance().bInactive);
+}
+
+TEST_F(AppTest, ShadowQuadCoversTheBackBuffer) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    VertexBuffer* quad = app.GetShadowQuad();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetDesc().length, 80u);
+    EXPECT_EQ(quad->GetDesc().fvf, Fvf::XyzRhw | Fvf::Diffuse);
+    void* data = nullptr;
+    ASSERT_EQ(quad->Lock(0, 0, data, LockFlags::ReadOnly), kDeviceOk);
+    struct V {
+        float x, y, z, rhw;
+        uint32_t color;
+    } v[4];
+    std::memcpy(v, data, sizeof v);
+    quad->Unlock();
+    const float expected[4][2] = {{0, 480}, {0, 0}, {640, 480}, {640, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[i].x, expected[i][0]);
+        EXPECT_EQ(v[i].y, expected[i][1]);
+        EXPECT_EQ(v[i].z, 0.0f);
+        EXPECT_EQ(v[i].rhw, 1.0f);
+        EXPECT_EQ(v[i].color, 0x7F000000u);
+    }
+}
+
+TEST_F(AppTest, UnusableLogFolderDoesNotStopTheGame) {
+    CDebugLog::DestroyInstance();
+    rmdir((game.Host() + "/DebugLogs").c_str());
+    game.WriteText("DebugLogs", "a file where the log folder should be");
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    tRunOptions options = Headless();
+    options.fixedStep = true;
+    options.tickLimit = 3;
+    app.SetRunOptions(options);
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    EXPECT_EQ(app.RunMessageLoop(113), 0);
+    EXPECT_EQ(app.GetTickCount(), 3);
+    EXPECT_EQ(game.ReadText("DebugLogs"), "a file where the log folder should be");
+}
+
+TEST_F(AppTest, MissingDisplayEndsTheStartWithOneBox) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::vector<std::string> calls;
+    auto* app = new RecordingApp(calls);
+    EXPECT_EQ(app->CreateApplication(101), kErrNoDirect3D);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageBox::Kind::Error);
+    EXPECT_EQ(boxes[0].text.rfind("Could not initialize Direct3D.", 0), 0u);
+    EXPECT_EQ(calls, std::vector<std::string>{"ShutdownApplication"});
+    app->ReleaseInstance();
+    EXPECT_EQ(LogLines().back(), "=========== Program Finished ===========");
+}
+
+} // namespace
