@@ -1,18 +1,18 @@
 #include "data/BinaryXml.h"
 
+#include <cstring>
+#include <string>
+
 #include "app/DebugLog.h"
 #include "data/Xml.h"
 #include "data/XmlNamePool.h"
 #include "data/XmlValue.h"
 
-#include <cstring>
-#include <string>
-
 namespace {
 
 uint32_t ReadLe32(const uint8_t* p) noexcept {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 float ReadLeFloat(const uint8_t* p) noexcept {
@@ -20,6 +20,10 @@ float ReadLeFloat(const uint8_t* p) noexcept {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+Vec3 ReadLeVector3(const uint8_t* p) noexcept {
+    return {ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)};
 }
 
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -42,7 +46,11 @@ public:
         std::string_view text;
         if (!ReadText(text))
             return false;
-        name = CXmlNamePool::GetInstance().Intern(text);
+        // A file repeats a few names many times: remember recent ones before asking the pool.
+        const tXmlName*& recent = m_recentNames[RecentSlot(text)];
+        if (!recent || !SameText(recent->text, text))
+            recent = m_pool.Intern(text);
+        name = recent;
         return true;
     }
 
@@ -61,12 +69,14 @@ public:
             return false;
         const int attributes = a & 0x3F;
         const int children = b + (a >> 6) * 256;
+        if (attributes > 1)
+            node.ReserveAttributes(static_cast<size_t>(attributes));
         for (int i = 0; i < attributes; ++i) {
             const tXmlName* name;
             std::string_view value;
             if (!ReadName(name) || !ReadText(value))
                 return false;
-            node.AppendAttribute(name, std::string(value));
+            node.AppendAttribute(name, value);
         }
         if (children > 0 && depth >= BinaryXml::kMaxDepth)
             return false;
@@ -126,41 +136,38 @@ private:
         uint8_t type;
         if (!ReadByte(type))
             return false;
-        std::string text;
         const uint8_t* p;
+        std::string_view text;
+        char buffer[kXmlValueTextMax];
         switch (static_cast<eXmlType>(type)) {
-        case eXmlType::String: {
-            std::string_view value;
-            if (!ReadText(value))
+        case eXmlType::String:
+            if (!ReadText(text))
                 return false;
-            text.assign(value);
             break;
-        }
         case eXmlType::Int:
             if (!Take(4, p))
                 return false;
-            text = FormatXmlInt(static_cast<int32_t>(ReadLe32(p)));
+            text = Span(buffer, WriteXmlInt(buffer, static_cast<int32_t>(ReadLe32(p))));
             break;
         case eXmlType::Hex:
             if (!Take(4, p))
                 return false;
-            text = FormatXmlHex(ReadLe32(p));
+            text = Span(buffer, WriteXmlHex(buffer, ReadLe32(p)));
             break;
         case eXmlType::Float:
             if (!Take(4, p))
                 return false;
-            text = FormatXmlFloat(ReadLeFloat(p));
+            text = Span(buffer, WriteXmlFloat(buffer, ReadLeFloat(p)));
             break;
         case eXmlType::Vector3:
             if (!Take(12, p))
                 return false;
-            text = FormatXmlVector3({ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)});
+            text = Span(buffer, WriteXmlVector3(buffer, ReadLeVector3(p)));
             break;
         case eXmlType::Box3:
             if (!Take(24, p))
                 return false;
-            text = FormatXmlBox3({{ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)},
-                                  {ReadLeFloat(p + 12), ReadLeFloat(p + 16), ReadLeFloat(p + 20)}});
+            text = Span(buffer, WriteXmlBox3(buffer, {ReadLeVector3(p), ReadLeVector3(p + 12)}));
             break;
         case eXmlType::Bool:
             if (!Take(1, p))
@@ -170,12 +177,40 @@ private:
         default:
             return false;
         }
-        node.AppendAttribute(CXmlNamePool::GetInstance().GetValueName(), std::move(text));
+        node.AppendAttribute(m_pool.GetValueName(), text);
         return true;
     }
 
+    // Names are short: a plain loop beats a call to memcmp.
+    static bool SameText(const std::string& a, std::string_view b) noexcept {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
+    static std::string_view Span(const char* begin, const char* end) noexcept {
+        return std::string_view(begin, static_cast<size_t>(end - begin));
+    }
+
+    static size_t RecentSlot(std::string_view text) noexcept {
+        if (text.empty())
+            return 0;
+        const size_t mix = text.size() * 31 + static_cast<uint8_t>(text.front()) * 7 +
+                           static_cast<uint8_t>(text.back()) * 13 +
+                           static_cast<uint8_t>(text[text.size() / 2]);
+        return mix & (kRecentNames - 1);
+    }
+
+    static constexpr size_t kRecentNames = 64;
+
     const uint8_t* m_pos;
     const uint8_t* m_end;
+    CXmlNamePool& m_pool = CXmlNamePool::GetInstance();
+    const tXmlName* m_recentNames[kRecentNames] = {};
 };
 
 class Writer {
@@ -187,8 +222,8 @@ public:
             return false;
         const auto& attributes = node.GetAttributes();
         const eXmlType type = GetNameType(node.GetName());
-        if (type != eXmlType::None && attributes.size() == 1 && EqualsNoCase(attributes[0].name->text, "Value") &&
-            !node.HasChildren())
+        if (type != eXmlType::None && attributes.size() == 1 &&
+            EqualsNoCase(attributes[0].name->text, "Value") && !node.HasChildren())
             return WriteValue(type, attributes[0].value);
 
         const size_t children = static_cast<size_t>(node.CountChildren());
@@ -220,7 +255,8 @@ private:
         }
         // The reader refuses such texts; writing one would make the whole file unreadable.
         if (text.size() >= BinaryXml::kMaxTextLength) {
-            CDebugLog::GetInstance().Write("Error! CXmlBmlConverter::  Text of %zu bytes is too long.", text.size());
+            CDebugLog::GetInstance().Write("Error! CXmlBmlConverter::  Text of %zu bytes is too long.",
+                                           text.size());
             return false;
         }
         m_out.push_back(static_cast<uint8_t>(text.size() >> 8));
@@ -260,7 +296,8 @@ private:
             constexpr float kEpsilon = 1.0f / 8388608.0f;
             Box3 value{{0, 0, 0}, {-kEpsilon, -kEpsilon, -kEpsilon}};
             ParseXmlBox3(text, value);
-            for (float f : {value.vMin.x, value.vMin.y, value.vMin.z, value.vMax.x, value.vMax.y, value.vMax.z})
+            for (float f :
+                 {value.vMin.x, value.vMin.y, value.vMin.z, value.vMax.x, value.vMax.y, value.vMax.z})
                 AppendLeFloat(m_out, f);
             break;
         }
@@ -281,10 +318,20 @@ private:
 uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
     uint64_t sum = 0;
     uint64_t squares = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const uint32_t b = data[i];
-        sum += b;
-        squares += (b * b) & 0xFF;
+    // 32-bit partial sums over blocks that cannot overflow them (65536 x 255 < 2^32) let the
+    // compiler vectorise the inner loop.
+    constexpr size_t kBlock = 65536;
+    for (size_t start = 0; start < length; start += kBlock) {
+        const size_t end = length - start < kBlock ? length : start + kBlock;
+        uint32_t blockSum = 0;
+        uint32_t blockSquares = 0;
+        for (size_t i = start; i < end; ++i) {
+            const uint32_t b = data[i];
+            blockSum += b;
+            blockSquares += (b * b) & 0xFF;
+        }
+        sum += blockSum;
+        squares += blockSquares;
     }
     return (squares << 32) + sum;
 }
@@ -293,8 +340,8 @@ std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {
     if (!data || length < BinaryXml::kTrailerSize)
         return nullptr;
     const size_t body = length - BinaryXml::kTrailerSize;
-    const uint64_t stored =
-        static_cast<uint64_t>(ReadLe32(data + body)) | (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
+    const uint64_t stored = static_cast<uint64_t>(ReadLe32(data + body)) |
+                            (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
     if (BinaryXml::ComputeChecksum(data, body) != stored)
         return nullptr;
 

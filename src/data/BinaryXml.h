@@ -22,8 +22,9 @@ class enXml;
 namespace BinaryXml {
 // The strings a file may refer to by number; "Entity" is there twice.
 inline constexpr std::string_view kBuiltInStrings[] = {
-    "Entity", "Name", "FileName", "Model", "AI", "AIList", "PrefixAIList", "SuffixAIList",
-    "AILifeTime", "AIPhysics", "Entity", "SubEntityList", "SubEntity",
+    "Entity", "Name",          "FileName",     "Model",      "AI",
+    "AIList", "PrefixAIList",  "SuffixAIList", "AILifeTime", "AIPhysics",
+    "Entity", "SubEntityList", "SubEntity",
 };
 inline constexpr size_t kBuiltInCount = sizeof(kBuiltInStrings) / sizeof(kBuiltInStrings[0]);
 // A text read from a file must be shorter than this.

@@ -1,15 +1,17 @@
 #include "data/Xml.h"
 
 #include "core/Hash.h"
+#include "data/XmlMemory.h"
 
 namespace {
 
-bool IsSeparator(char c) noexcept { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) noexcept {
+    return c == '/' || c == '\\';
+}
 
 // Calls `visit(component)` for every non-empty component of a "/" or "\" separated path;
 // stops early when `visit` returns false.
-template <class Visit>
-bool ForEachComponent(std::string_view path, Visit&& visit) {
+template <class Visit> bool ForEachComponent(std::string_view path, Visit&& visit) {
     size_t start = 0;
     while (start < path.size()) {
         size_t end = start;
@@ -24,11 +26,18 @@ bool ForEachComponent(std::string_view path, Visit&& visit) {
 
 } // namespace
 
+void* enXml::operator new(size_t size) {
+    return XmlMemory::Allocate(size);
+}
+
+void enXml::operator delete(void* node, size_t size) noexcept {
+    XmlMemory::Free(node, size);
+}
+
 enXml::enXml(std::string_view name) : m_name(CXmlNamePool::GetInstance().Intern(name)) {}
 
 std::unique_ptr<enXml> enXml::Clone() const {
-    auto copy = std::make_unique<enXml>();
-    copy->m_name = m_name;
+    auto copy = std::make_unique<enXml>(m_name);
     copy->m_attributes = m_attributes;
     copy->m_sourcePath = m_sourcePath;
     for (const enXml* child = GetFirstChild(); child; child = child->GetNextSibling())
@@ -49,7 +58,9 @@ void enXml::CopyFrom(const enXml& source) {
     }
 }
 
-void enXml::SetName(std::string_view name) { m_name = CXmlNamePool::GetInstance().Intern(name); }
+void enXml::SetName(std::string_view name) {
+    m_name = CXmlNamePool::GetInstance().Intern(name);
+}
 
 bool enXml::NameIs(std::string_view name) const noexcept {
     return NameMatches(m_name, name, HashStringNoCase(name));
@@ -87,11 +98,7 @@ void enXml::SetAttribute(std::string_view name, std::string_view value) {
             return;
         }
     }
-    m_attributes.push_back({CXmlNamePool::GetInstance().Intern(name), std::string(value)});
-}
-
-void enXml::AppendAttribute(const tXmlName* name, std::string value) {
-    m_attributes.push_back({name, std::move(value)});
+    m_attributes.emplace_back(CXmlNamePool::GetInstance().Intern(name), value);
 }
 
 enXml* enXml::FindNode(std::string_view path, bool create) {
@@ -137,9 +144,13 @@ std::string enXml::GetDocumentName() const {
     return name;
 }
 
-const std::string& enXml::GetSourcePath() const noexcept { return GetRoot()->m_sourcePath; }
+const std::string& enXml::GetSourcePath() const noexcept {
+    return GetRoot()->m_sourcePath;
+}
 
-void enXml::SetSourcePath(std::string_view path) { GetRoot()->m_sourcePath.assign(path); }
+void enXml::SetSourcePath(std::string_view path) {
+    GetRoot()->m_sourcePath.assign(path);
+}
 
 const enXml* enXml::GetRoot() const noexcept {
     const enXml* node = this;
@@ -148,4 +159,6 @@ const enXml* enXml::GetRoot() const noexcept {
     return node;
 }
 
-enXml* enXml::GetRoot() noexcept { return const_cast<enXml*>(std::as_const(*this).GetRoot()); }
+enXml* enXml::GetRoot() noexcept {
+    return const_cast<enXml*>(std::as_const(*this).GetRoot());
+}

@@ -11,11 +11,6 @@
 // Getters return true and store the value when they find it; when the element, child or attribute
 // is missing they return false and leave the caller's variable untouched (set the default first).
 
-#include "core/Box3.h"
-#include "core/Math.h"
-#include "core/Tree.h"
-#include "data/XmlNamePool.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,12 +18,25 @@
 #include <utility>
 #include <vector>
 
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "core/Tree.h"
+#include "data/XmlMemory.h"
+#include "data/XmlNamePool.h"
+
 class enXml : public tmTree<enXml> {
 public:
     struct tAttribute {
+        tAttribute(const tXmlName* name_, std::string_view value_) : name(name_), value(value_) {}
+
         const tXmlName* name;
         std::string value;
     };
+    using tAttributeList = std::vector<tAttribute, tXmlAllocator<tAttribute>>;
+
+    // Nodes come from XmlMemory's free lists: loading a file builds thousands at once.
+    [[nodiscard]] static void* operator new(size_t size);
+    static void operator delete(void* node, size_t size) noexcept;
 
     explicit enXml(std::string_view name = {});
     // With a name already in the pool (loaders that intern once and build many nodes).
@@ -55,13 +63,17 @@ public:
     enXml* AddChild(std::string_view name);
 
     // Attributes, in insertion order.
-    [[nodiscard]] const std::vector<tAttribute>& GetAttributes() const noexcept { return m_attributes; }
+    [[nodiscard]] const tAttributeList& GetAttributes() const noexcept { return m_attributes; }
     // First attribute whose name matches (ignoring case), or nullptr.
     [[nodiscard]] const tAttribute* FindAttribute(std::string_view name) const noexcept;
     // Replaces the value of the first matching attribute, or appends a new one.
     void SetAttribute(std::string_view name, std::string_view value);
-    // Appends without looking for an existing attribute (loaders keep the file's pairs as given).
-    void AppendAttribute(const tXmlName* name, std::string value);
+    // Appends without looking for an existing attribute (loaders keep the file's pairs as given);
+    // returns the stored value so that a loader can format straight into it.
+    std::string& AppendAttribute(const tXmlName* name, std::string_view value) {
+        return m_attributes.emplace_back(name, value).value;
+    }
+    void ReserveAttributes(size_t count) { m_attributes.reserve(count); }
 
     // Walks `path` ("/" or "\" separated, empty components ignored) from this node by FindChild.
     // The empty path gives this node. A missing element gives nullptr, or with `create` is
@@ -135,7 +147,7 @@ private:
     bool SetSubParameterValue(std::string_view path, std::string_view value);
     void SetDirectSubParameterValue(std::string_view name, std::string_view value);
 
-    std::vector<tAttribute> m_attributes;
+    tAttributeList m_attributes;
     const tXmlName* m_name;
     std::string m_sourcePath;
 };

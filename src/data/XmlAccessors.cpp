@@ -1,7 +1,6 @@
 // Typed accessors of enXml: attribute and sub-parameter forms of every value type.
 
 #include "data/Xml.h"
-
 #include "data/XmlValue.h"
 
 const std::string* enXml::FindAttributeValue(std::string_view name) const {
@@ -48,7 +47,9 @@ bool enXml::GetIntAttribute(std::string_view name, int& value) const {
     return text != nullptr;
 }
 
-void enXml::SetIntAttribute(std::string_view name, int value) { SetAttribute(name, FormatXmlInt(value)); }
+void enXml::SetIntAttribute(std::string_view name, int value) {
+    SetAttribute(name, FormatXmlInt(value));
+}
 
 bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
     const std::string* text = FindAttributeValue(name);
@@ -57,7 +58,9 @@ bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
     return text != nullptr;
 }
 
-void enXml::SetHexAttribute(std::string_view name, uint32_t value) { SetAttribute(name, FormatXmlHex(value)); }
+void enXml::SetHexAttribute(std::string_view name, uint32_t value) {
+    SetAttribute(name, FormatXmlHex(value));
+}
 
 bool enXml::GetBoolAttribute(std::string_view name, bool& value) const {
     const std::string* text = FindAttributeValue(name);
@@ -66,7 +69,9 @@ bool enXml::GetBoolAttribute(std::string_view name, bool& value) const {
     return text != nullptr;
 }
 
-void enXml::SetBoolAttribute(std::string_view name, bool value) { SetAttribute(name, FormatXmlBool(value)); }
+void enXml::SetBoolAttribute(std::string_view name, bool value) {
+    SetAttribute(name, FormatXmlBool(value));
+}
 
 bool enXml::GetFloatAttribute(std::string_view name, float& value) const {
     const std::string* text = FindAttributeValue(name);
@@ -75,7 +80,9 @@ bool enXml::GetFloatAttribute(std::string_view name, float& value) const {
     return text != nullptr;
 }
 
-void enXml::SetFloatAttribute(std::string_view name, float value) { SetAttribute(name, FormatXmlFloat(value)); }
+void enXml::SetFloatAttribute(std::string_view name, float value) {
+    SetAttribute(name, FormatXmlFloat(value));
+}
 
 bool enXml::GetStringAttribute(std::string_view name, std::string& value) const {
     const std::string* text = FindAttributeValue(name);
@@ -84,7 +91,9 @@ bool enXml::GetStringAttribute(std::string_view name, std::string& value) const 
     return text != nullptr;
 }
 
-void enXml::SetStringAttribute(std::string_view name, std::string_view value) { SetAttribute(name, value); }
+void enXml::SetStringAttribute(std::string_view name, std::string_view value) {
+    SetAttribute(name, value);
+}
 
 bool enXml::GetVector3Attribute(std::string_view name, Vec3& value) const {
     const std::string* text = FindAttributeValue(name);
@@ -104,7 +113,9 @@ bool enXml::GetBox3Attribute(std::string_view name, Box3& value) const {
     return text != nullptr;
 }
 
-void enXml::SetBox3Attribute(std::string_view name, const Box3& value) { SetAttribute(name, FormatXmlBox3(value)); }
+void enXml::SetBox3Attribute(std::string_view name, const Box3& value) {
+    SetAttribute(name, FormatXmlBox3(value));
+}
 
 // Sub-parameter form: int, bool, float and string accept paths.
 

@@ -1,5 +1,7 @@
 #include "data/XmlCache.h"
 
+#include <vector>
+
 #include "app/DebugLog.h"
 #include "core/Hash.h"
 #include "data/BinaryXml.h"
@@ -7,8 +9,6 @@
 #include "data/Paths.h"
 #include "data/Xml.h"
 #include "platform/FileSystem.h"
-
-#include <vector>
 
 XmlCache::~XmlCache() = default;
 

@@ -4,13 +4,13 @@
 // loose file under the folder of the executable, else from the main group file. Entries are
 // never removed or refreshed, so a file written during the run reads back as first loaded.
 
-#include "core/Singleton.h"
-
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/Singleton.h"
 
 class enXml;
 

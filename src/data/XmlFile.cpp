@@ -1,8 +1,7 @@
 // Loading and saving of enXml trees: through the XML cache and the binary form.
 
-#include "data/Xml.h"
-
 #include "data/BinaryXml.h"
+#include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "platform/FileSystem.h"
 

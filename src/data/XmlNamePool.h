@@ -3,13 +3,13 @@
 // The process-wide pool of interned element and attribute names. Every name is kept once and
 // nodes point at the pooled entry, so two nodes with the same name compare by identity first.
 
-#include "core/Singleton.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Singleton.h"
 
 struct tXmlName {
     tXmlName(std::string_view text_, uint32_t hash_) : text(text_), hash(hash_) {}
@@ -20,6 +20,7 @@ struct tXmlName {
     std::string text;
     uint32_t hash; // case-sensitive pool hash
     mutable uint32_t noCaseHash = 0;
+    size_t position = 0; // place in the pool's search order
 };
 
 // True if the texts are equal ignoring ASCII letter case.
@@ -49,7 +50,15 @@ public:
     [[nodiscard]] int IndexOf(const tXmlName* name) const noexcept;
 
 private:
+    [[nodiscard]] size_t Slot(uint32_t hash) const noexcept;
+    void Rehash();
+
+    // Search order: entries swap towards the front as they are found.
     std::vector<std::unique_ptr<tXmlName>> m_names;
+    // Open-addressing table over the same entries (by hash, then text), so that finding a name
+    // does not walk a pool that holds every name of every file loaded so far.
+    std::vector<tXmlName*> m_table;
+    int m_tableShift = 0;
     const tXmlName* m_emptyName = nullptr;
     const tXmlName* m_valueName = nullptr;
 };

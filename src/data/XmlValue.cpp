@@ -1,14 +1,18 @@
 #include "data/XmlValue.h"
 
-#include "data/XmlNamePool.h"
-
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/XmlNamePool.h"
+
 namespace {
 
-bool IsLower(char c) noexcept { return c >= 'a' && c <= 'z'; }
+bool IsLower(char c) noexcept {
+    return c >= 'a' && c <= 'z';
+}
 
 struct tPrefix {
     std::string_view text;
@@ -16,9 +20,81 @@ struct tPrefix {
 };
 
 constexpr tPrefix kPrefixes[] = {
-    {"s", eXmlType::String}, {"i", eXmlType::Int},      {"dw", eXmlType::Hex},  {"f", eXmlType::Float},
+    {"s", eXmlType::String},   {"i", eXmlType::Int},   {"dw", eXmlType::Hex}, {"f", eXmlType::Float},
     {"p3", eXmlType::Vector3}, {"b3", eXmlType::Box3}, {"b", eXmlType::Bool},
 };
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// printf's "%g" for the common case of a value that prints without an exponent (1e-4 <= |v| <
+// 1e6) and is not near a rounding tie; nullptr for everything else. Six digits are scaled out
+// in double arithmetic, whose error (far below 1e-7 of a unit) can only matter near a tie.
+char* WriteGeneralFast(char* out, float value) noexcept {
+    const double a = std::fabs(static_cast<double>(value));
+    if (!(a >= 1e-4 && a < 1e6))
+        return nullptr;
+    if (value < 0)
+        *out++ = '-';
+    // Whole numbers (most coordinates and counts in data) print as integers.
+    if (a == std::floor(a))
+        return std::to_chars(out, out + 8, static_cast<int32_t>(a)).ptr;
+    // The decimal exponent: the one that scales |v| into [1e5, 1e6) with an exact power of ten.
+    // Below 1 the guess compares against rounded powers; the check after it settles the edge.
+    int exponent = a >= 1e3   ? (a >= 1e5   ? 5
+                                 : a >= 1e4 ? 4
+                                            : 3)
+                   : a >= 1.0 ? (a >= 1e2   ? 2
+                                 : a >= 1e1 ? 1
+                                            : 0)
+                              : (a >= 1e-1   ? -1
+                                 : a >= 1e-2 ? -2
+                                 : a >= 1e-3 ? -3
+                                             : -4);
+    double scaled = a * kPow10[5 - exponent];
+    if (scaled < 1e5) {
+        if (--exponent < -4)
+            return nullptr;
+        scaled = a * kPow10[5 - exponent];
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-7)
+        return nullptr;
+    long digits = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (digits >= 1000000) {
+        digits /= 10;
+        if (++exponent > 5)
+            return nullptr;
+    }
+    char six[6];
+    for (int i = 5; i >= 0; --i, digits /= 10)
+        six[i] = static_cast<char>('0' + digits % 10);
+    // Digits before the point, then the fraction without its trailing zeros.
+    const int integerDigits = exponent >= 0 ? exponent + 1 : 0;
+    int last = 5;
+    while (last >= integerDigits && six[last] == '0')
+        --last;
+    if (integerDigits == 0)
+        *out++ = '0';
+    for (int i = 0; i < integerDigits; ++i)
+        *out++ = six[i];
+    if (last >= integerDigits) {
+        *out++ = '.';
+        for (int i = exponent; i < -1; ++i)
+            *out++ = '0';
+        for (int i = integerDigits; i <= last; ++i)
+            *out++ = six[i];
+    }
+    return out;
+}
+
+// The "%g" form of a float (six significant digits), at most 13 characters. std::to_chars with a
+// precision is defined as printf's conversion; the fast path above serves the usual data values.
+char* WriteGeneral(char* out, float value) noexcept {
+    if (char* end = WriteGeneralFast(out, value))
+        return end;
+    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6).ptr;
+}
 
 } // namespace
 
@@ -35,34 +111,60 @@ eXmlType GetNameType(std::string_view name) noexcept {
     return eXmlType::None;
 }
 
-std::string FormatXmlInt(int32_t value) { return std::to_string(value); }
+char* WriteXmlInt(char* out, int32_t value) noexcept {
+    return std::to_chars(out, out + 16, value).ptr;
+}
 
+char* WriteXmlHex(char* out, uint32_t value) noexcept {
+    return std::to_chars(out, out + 16, value, 16).ptr;
+}
+
+char* WriteXmlFloat(char* out, float value) noexcept {
+    return WriteGeneral(out, value);
+}
+
+char* WriteXmlVector3(char* out, const Vec3& v) noexcept {
+    out = WriteGeneral(out, v.x);
+    *out++ = ',';
+    out = WriteGeneral(out, v.y);
+    *out++ = ',';
+    return WriteGeneral(out, v.z);
+}
+
+char* WriteXmlBox3(char* out, const Box3& b) noexcept {
+    out = WriteXmlVector3(out, b.vMin);
+    *out++ = ',';
+    return WriteXmlVector3(out, b.vMax);
+}
+
+namespace {
+
+template <class T> std::string Format(char* (*write)(char*, T) noexcept, T value) {
+    char buffer[kXmlValueTextMax];
+    return std::string(buffer, write(buffer, value));
+}
+
+} // namespace
+
+std::string FormatXmlInt(int32_t value) {
+    return Format(WriteXmlInt, value);
+}
 std::string FormatXmlHex(uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "%x", value);
-    return buffer;
+    return Format(WriteXmlHex, value);
 }
-
 std::string FormatXmlFloat(float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%g", value);
-    return buffer;
+    return Format(WriteXmlFloat, value);
+}
+std::string FormatXmlVector3(const Vec3& value) {
+    return Format<const Vec3&>(WriteXmlVector3, value);
+}
+std::string FormatXmlBox3(const Box3& value) {
+    return Format<const Box3&>(WriteXmlBox3, value);
 }
 
-std::string FormatXmlVector3(const Vec3& v) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof(buffer), "%g,%g,%g", v.x, v.y, v.z);
-    return buffer;
+const char* FormatXmlBool(bool value) noexcept {
+    return value ? "true" : "false";
 }
-
-std::string FormatXmlBox3(const Box3& b) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof(buffer), "%g,%g,%g,%g,%g,%g", b.vMin.x, b.vMin.y, b.vMin.z, b.vMax.x,
-                  b.vMax.y, b.vMax.z);
-    return buffer;
-}
-
-const char* FormatXmlBool(bool value) noexcept { return value ? "true" : "false"; }
 
 int32_t ParseXmlInt(const std::string& text) noexcept {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
@@ -93,4 +195,6 @@ void ParseXmlBox3(const std::string& text, Box3& value) noexcept {
                       &value.vMax.x, &value.vMax.y, &value.vMax.z);
 }
 
-bool ParseXmlBool(std::string_view text) noexcept { return !EqualsNoCase(text, "false"); }
+bool ParseXmlBool(std::string_view text) noexcept {
+    return !EqualsNoCase(text, "false");
+}

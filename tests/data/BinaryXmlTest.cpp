@@ -1,15 +1,15 @@
 #include "data/BinaryXml.h"
 
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "app/DebugLog.h"
 #include "data/Xml.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -29,7 +29,9 @@ Bytes WithTrailer(Bytes body) {
     return body;
 }
 
-Bytes Body(const Bytes& file) { return Bytes(file.begin(), file.end() - 8); }
+Bytes Body(const Bytes& file) {
+    return Bytes(file.begin(), file.end() - 8);
+}
 
 void AppendText(Bytes& out, const std::string& text) {
     out.push_back(static_cast<uint8_t>(text.size() >> 8));
@@ -37,7 +39,9 @@ void AppendText(Bytes& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-std::unique_ptr<enXml> Parse(const Bytes& bytes) { return ParseBinaryXml(bytes.data(), bytes.size()); }
+std::unique_ptr<enXml> Parse(const Bytes& bytes) {
+    return ParseBinaryXml(bytes.data(), bytes.size());
+}
 
 std::string ValueOf(const enXml& root, const char* child) {
     const enXml* node = root.FindChild(child);
@@ -147,7 +151,8 @@ TEST(BinaryXml, ValueTypesRoundTripWithTheirTextForms) {
     // 0.1 is stored as the single closest to it.
     std::unique_ptr<enXml> one = XmlFromText(R"(<fA Value="0.1"/>)");
     const Bytes single = Convert(*one);
-    EXPECT_EQ(Bytes(single.begin(), single.end() - 8), (Bytes{0x00, 0x02, 'f', 'A', 0x01, 0x03, 0xCD, 0xCC, 0xCC, 0x3D}));
+    EXPECT_EQ(Bytes(single.begin(), single.end() - 8),
+              (Bytes{0x00, 0x02, 'f', 'A', 0x01, 0x03, 0xCD, 0xCC, 0xCC, 0x3D}));
 }
 
 TEST(BinaryXml, OrderOfAttributesAndChildrenSurvives) {

@@ -1,5 +1,11 @@
 #include "data/XmlCache.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "app/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Paths.h"
@@ -7,12 +13,6 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -1,9 +1,12 @@
 #include "data/Xml.h"
-#include "data/XmlValue.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "data/XmlValue.h"
 
 namespace {
 
@@ -34,12 +37,12 @@ TEST(XmlNameType, HungarianPrefixes) {
         eXmlType type;
     };
     const Case cases[] = {
-        {"sName", eXmlType::String},   {"iLives", eXmlType::Int},       {"dwColour", eXmlType::Hex},
-        {"fSpeed", eXmlType::Float},   {"p3Pos", eXmlType::Vector3},    {"b3Extent", eXmlType::Box3},
-        {"bVisible", eXmlType::Bool},  {"b3extent", eXmlType::Bool},    {"bonus", eXmlType::None},
-        {"Name", eXmlType::None},      {"i", eXmlType::None},           {"i2", eXmlType::Int},
-        {"dword", eXmlType::None},     {"d3", eXmlType::None},          {"p3", eXmlType::Vector3},
-        {"s_x", eXmlType::String},     {"iz", eXmlType::None},          {"", eXmlType::None},
+        {"sName", eXmlType::String},  {"iLives", eXmlType::Int},    {"dwColour", eXmlType::Hex},
+        {"fSpeed", eXmlType::Float},  {"p3Pos", eXmlType::Vector3}, {"b3Extent", eXmlType::Box3},
+        {"bVisible", eXmlType::Bool}, {"b3extent", eXmlType::Bool}, {"bonus", eXmlType::None},
+        {"Name", eXmlType::None},     {"i", eXmlType::None},        {"i2", eXmlType::Int},
+        {"dword", eXmlType::None},    {"d3", eXmlType::None},       {"p3", eXmlType::Vector3},
+        {"s_x", eXmlType::String},    {"iz", eXmlType::None},       {"", eXmlType::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetNameType(c.name), c.type) << c.name;
@@ -77,6 +80,35 @@ TEST(XmlValueText, FormsAndReaders) {
         EXPECT_FALSE(ParseXmlBool(text)) << text;
     for (const char* text : {"0", "no", "", "true", "false "})
         EXPECT_TRUE(ParseXmlBool(text)) << text;
+}
+
+std::string PrintfG(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+TEST(XmlValueText, FloatFormIsPrintfG) {
+    for (float value : {0.0f, -0.0f, 1.0f, 100000.0f, 999999.5f, 1e-5f, 0.0001f, 123456.5f, 1e-45f})
+        EXPECT_EQ(FormatXmlFloat(value), PrintfG(value));
+    // Spread over every exponent, sign, subnormals, infinities and NaNs.
+    uint32_t bits = 0x12345678u;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        ASSERT_EQ(FormatXmlFloat(value), PrintfG(value)) << std::hex << bits;
+    }
+    // Every 997th float of the range most data values fall in.
+    for (float value = 1e-5f; value < 2e6f;) {
+        ASSERT_EQ(FormatXmlFloat(value), PrintfG(value));
+        ASSERT_EQ(FormatXmlFloat(-value), PrintfG(-value));
+        uint32_t step;
+        std::memcpy(&step, &value, sizeof step);
+        step += 997;
+        std::memcpy(&value, &step, sizeof value);
+    }
+    EXPECT_EQ(FormatXmlVector3({1e-45f, -0.0f, 3e38f}), PrintfG(1e-45f) + ",-0," + PrintfG(3e38f));
 }
 
 TEST(Xml, FloatWrittenAndReadBackKeepsSixSignificantDigits) {

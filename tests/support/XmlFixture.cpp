@@ -1,9 +1,9 @@
 #include "support/XmlFixture.h"
 
+#include <gtest/gtest.h>
+
 #include "XmlText.h"
 #include "data/Xml.h"
-
-#include <gtest/gtest.h>
 
 std::unique_ptr<enXml> XmlFromText(const std::string& xmlText) {
     std::string error;

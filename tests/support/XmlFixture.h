@@ -3,10 +3,10 @@
 // Fixtures written as text XML in the test and stored in the binary form the game reads,
 // through the same converter vltool uses.
 
-#include "support/TempFolder.h"
-
 #include <memory>
 #include <string>
+
+#include "support/TempFolder.h"
 
 class enXml;
 
