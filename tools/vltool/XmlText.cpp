@@ -1,11 +1,11 @@
 #include "XmlText.h"
 
-#include "data/BinaryXml.h"
-#include "data/Xml.h"
+#include <vector>
 
 #include <pugixml.hpp>
 
-#include <vector>
+#include "data/BinaryXml.h"
+#include "data/Xml.h"
 
 namespace {
 
@@ -66,10 +66,17 @@ std::string FormatXmlText(const enXml& root) {
     CopyNode(root, document.append_child(root.GetName().c_str()));
     struct StringWriter : pugi::xml_writer {
         std::string text;
-        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+        void write(const void* data, size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
     } writer;
     document.save(writer, "    ");
-    return writer.text;
+    // pugixml closes empty elements with " />"; the data files are written "<iLives Value="3"/>".
+    // '>' inside an attribute value is escaped, so the sequence only ever ends a tag.
+    std::string& text = writer.text;
+    for (size_t at = text.find(" />"); at != std::string::npos; at = text.find(" />", at))
+        text.erase(at, 1);
+    return text;
 }
 
 bool ConvertXmlTextToBinary(std::string_view text, std::string& bytes, std::string& error) {
