@@ -157,16 +157,52 @@ Box3 enEntityManager::GetEntityBoxByName(std::string_view name) {
     return box;
 }
 
-// The geometry box of the model (from the X-file cache) joins here once models exist; until
-// then a file contributes only the boxes of its sub-entities.
-Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
-    Box3 box = kEmptyBox;
+// The geometry file of an entity file's model: the model file's "FileName", resolved against the
+// model file. Empty (with the matching warning) when any link of the chain is missing.
+std::string enEntityManager::FindGeometryFile(const std::string& path) {
+    CDebugLog& log = CDebugLog::GetInstance();
     const enXml* root = XmlCache::GetInstance().Get(path);
     if (!root) {
-        CDebugLog::GetInstance().WriteLevel(2, "Entity Manager Warning: Failed to load Entity xml: %s.", path.c_str());
-        return box;
+        log.WriteLevel(2, "Entity Manager Warning: Failed to load Entity xml: %s.", path.c_str());
+        return {};
     }
-    const enXml* list = root->FindChild("SubEntityList");
+    const enXml* modelNode = root->FindChild("Model");
+    if (!modelNode) {
+        log.WriteLevel(3, "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no Model tag.",
+                       path.c_str());
+        return {};
+    }
+    std::string modelFile;
+    if (!modelNode->GetStringAttribute("FileName", modelFile)) {
+        log.WriteLevel(3,
+                       "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- Model tag does not "
+                       "contain FileName attribute.",
+                       path.c_str());
+        return {};
+    }
+    const std::string modelPath = GetModuleFolder() + "Models\\" + modelFile;
+    const enXml* model = XmlCache::GetInstance().Get(modelPath);
+    std::string geometryFile;
+    // Model files keep their values as sub-parameters; an attribute is accepted as well.
+    if (!model || !(model->GetStringSubParameter("FileName", geometryFile) ||
+                    model->GetStringAttribute("FileName", geometryFile))) {
+        log.WriteLevel(1, "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no FileName tag.",
+                       path.c_str());
+        return {};
+    }
+    return MakeFullPath(geometryFile, modelPath);
+}
+
+Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
+    Box3 box = kEmptyBox;
+    const std::string geometryFile = FindGeometryFile(path);
+    const auto getGeometryBox = GetEntityRenderHooks().GetGeometryBox;
+    Box3 geometryBox;
+    if (!geometryFile.empty() && getGeometryBox && getGeometryBox(geometryFile, geometryBox))
+        box = geometryBox;
+
+    const enXml* root = XmlCache::GetInstance().Get(path);
+    const enXml* list = root ? root->FindChild("SubEntityList") : nullptr;
     for (const enXml* sub = list ? list->GetFirstChild() : nullptr; sub; sub = sub->GetNextSibling()) {
         std::string subFile;
         if (!sub->NameIs("SubEntity") || !sub->GetStringAttribute("FileName", subFile))
@@ -174,10 +210,6 @@ Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
         const Box3 subBox = ComputeEntityFileBox(MakeFullPath(subFile, path));
         if (!IsBoxValid(subBox))
             continue;
-        if (!IsBoxValid(box)) {
-            box = subBox;
-            continue;
-        }
         box.vMin = {std::min(box.vMin.x, subBox.vMin.x), std::min(box.vMin.y, subBox.vMin.y),
                     std::min(box.vMin.z, subBox.vMin.z)};
         box.vMax = {std::max(box.vMax.x, subBox.vMax.x), std::max(box.vMax.y, subBox.vMax.y),

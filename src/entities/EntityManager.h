@@ -102,6 +102,7 @@ private:
     void RemoveKilled(std::vector<CEntity*>& list);
     void SortForRendering();
     int ForwardDeviceEvent(eDeviceEvent event);
+    [[nodiscard]] static std::string FindGeometryFile(const std::string& path);
     [[nodiscard]] static Box3 ComputeEntityFileBox(const std::string& path);
 
     std::list<EntityRecord> registry;

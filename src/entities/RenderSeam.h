@@ -38,6 +38,10 @@ struct tEntityRenderHooks {
     // Forwards a device event (`device` given for Init); false on failure.
     bool (*ModelDeviceEvent)(CModel* model, eDeviceEvent event, RenderDevice* device) = nullptr;
 
+    // The bounding box of the geometry file at `path` from the X-file cache; false when it cannot
+    // be read.
+    bool (*GetGeometryBox)(std::string_view path, Box3& box) = nullptr;
+
     // The font of that name from the font cache, or nullptr.
     CFont* (*FindFont)(std::string_view name) = nullptr;
     // Text at `position` (world translation), scaled by (scaleX, scaleY), in `argb` with `flags`.

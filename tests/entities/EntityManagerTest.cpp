@@ -1,6 +1,8 @@
 #include "entities/EntityManager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,52 @@ TEST_F(EntityManagerTest, CatalogueWithAnotherRootStaysEmpty) {
     WriteFile("AllEntities.xml", R"(<Entity><Entity Name="Shot" FileName="Shot.xml"/></Entity>)");
     EXPECT_TRUE(enEntityManager::GetInstance().GetRegistry().empty());
     EXPECT_EQ(1, CountInLog("Warning: AllEntities.xml was not loaded -- root must be named\"AllEntities\"."));
+}
+
+int s_geometryReads = 0;
+
+TEST_F(EntityManagerTest, TypeBoxesComeFromGeometryAndSubEntitiesAndAreCached) {
+    GetEntityRenderHooks().GetGeometryBox = [](std::string_view path, Box3& box) {
+        ++s_geometryReads;
+        std::string lower(path);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
+        if (lower.size() < 6 || lower.substr(lower.size() - 6) != "hull.x")
+            return false;
+        box = {{-1, -2, -3}, {1, 2, 3}};
+        return true;
+    };
+    WriteFile("AllEntities.xml", R"(<AllEntities>
+        <Entity Name="Ship" FileName="Ship.xml"/><Entity Name="Bare" FileName="Bare.xml"/>
+    </AllEntities>)");
+    WriteFile("Models/Hull.xml", R"(<Model><FileName Value="Meshes\Hull.x"/></Model>)");
+    WriteFile("Models/Wing.xml", R"(<Model FileName="Wing.x"/>)");
+    WriteEntity("Ship.xml", EntityXml(R"(Name="Ship")", R"(<Model FileName="Hull.xml"/><SubEntityList>
+        <SubEntity FileName="Parts/Wing.xml" p3Position="100,0,0"/></SubEntityList>)"));
+    WriteEntity("Parts/Wing.xml", EntityXml(R"(Name="Wing")", R"(<Model FileName="Wing.xml"/><SubEntityList>
+        <SubEntity FileName="Tip.xml"/></SubEntityList>)"));
+    WriteEntity("Parts/Tip.xml", R"(<Entity Name="Tip"><Model FileName="Hull.xml"/><AIList/></Entity>)");
+    WriteEntity("Bare.xml", EntityXml(R"(Name="Bare")"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+
+    EXPECT_EQ((Box3{{-1, -2, -3}, {1, 2, 3}}), manager.GetEntityBoxByName("ship"));
+    const int reads = s_geometryReads;
+    EXPECT_EQ(3, reads); // hull, wing (no box), tip
+    EXPECT_EQ((Box3{{-1, -2, -3}, {1, 2, 3}}), manager.GetEntityBoxByName("Ship"));
+    EXPECT_EQ(reads, s_geometryReads);
+    // An empty result is stored as zeros, which then count as a box.
+    EXPECT_EQ(Box3{}, manager.GetEntityBoxByName("Bare"));
+    EXPECT_EQ(1, CountInLog("Failed to Get XFileName By EntityName: "));
+    EXPECT_EQ(1, CountInLog("-- no Model tag."));
+    EXPECT_EQ(kEmptyBox, manager.GetEntityBoxByName("Nothing"));
+    EXPECT_EQ(1, CountInLog("Entity Manager Warning: Can't create entity by name: Nothing"));
+
+    // Only the names asked for before get a radius.
+    InstallFakeRendering();
+    DefineModel("Hull.xml", {});
+    DefineModel("Wing.xml", {});
+    CEntity* ship = manager.CreateEntityByName("Ship");
+    ASSERT_NE(nullptr, ship);
+    EXPECT_FLOAT_EQ(std::sqrt(14.0f), ship->boundingRadius);
 }
 
 TEST_F(EntityManagerTest, NewEntitiesJoinAtTheNextTickAndHitGroupsJoinTheHitList) {
