@@ -6,6 +6,7 @@
 #include "data/Localisation.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"
+#include "entities/CameraManager.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -33,7 +34,6 @@ std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLin
 CMyD3DApplication::CMyD3DApplication() {
     m_dwCreationWidth = 640;
     m_dwCreationHeight = 480;
-    m_strWindowTitle = CLocalisation::GetInstance().Translate(std::string("Void Lancer"));
     m_bUseDepthBuffer = true;
     m_dwMinDepthBits = 16;
     m_dwMinStencilBits = 4; // the shadow pass needs the stencil
@@ -49,6 +49,10 @@ CMyD3DApplication::CMyD3DApplication() {
 
     // Without the group file every grouped lookup simply finds nothing.
     CGroupFile::GetInstance().Open("VoidLancer.grp");
+    // The localisation table loads once, when first used; asked before the group file is open
+    // it would miss a Localisation.xml that ships inside the group file and stay empty for the
+    // whole run. The title is first needed by the window, so it is translated here.
+    m_strWindowTitle = CLocalisation::GetInstance().Translate(std::string("Void Lancer"));
     ReadSettings();
     CGlobalOptions::GetInstance().Load();
     // The profiles and then the high-score table load here once they exist.
@@ -209,7 +213,8 @@ void CMyD3DApplication::GameTick() {
 
 void CMyD3DApplication::TickManagers() {
     ++m_simulatedTickCount;
-    // Camera manager tick, then frontend manager tick.
+    CCameraManager::GetInstance().Tick();
+    // Frontend manager tick.
     // Entity manager tick: it starts with the message queue's delivery, then runs the
     // entities. Until it exists the delivery runs here on its own.
     CMessagesBroker::GetInstance().DeliverNext();
