@@ -36,9 +36,8 @@ protected:
             return answer;
         });
         CFrameClock::GetInstance().SetTimeSource(&time);
-        // Read before the group file opens, so it lies loose beside the executable.
         WriteXmlAsLbm(game, "Localisation.xml",
-                      "<Localisation><Translator String=\"Void Lancer\" LocalString=\"Void Lancer\"/></Localisation>");
+                      "<Localisation><Translator String=\"Void Lancer\" LocalString=\"Lancier\"/></Localisation>");
     }
     void TearDown() override {
         if (CD3DApplication::Exists())

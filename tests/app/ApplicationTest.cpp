@@ -222,7 +222,7 @@ TEST_F(AppTest, AtMostOneMustExitBoxAndItClosesTheWindow) {
     app->ShowError(kErrResettingDevice, ErrorKind::MustExit);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, MessageBox::Kind::Error);
-    EXPECT_EQ(boxes[1].title, "Void Lancer");
+    EXPECT_EQ(boxes[1].title, "Lancier") << "boxes carry the localised window title";
     EXPECT_EQ(boxes[1].text, "Could not reset the Direct3D device.\n\nThis sample will now exit.");
     EXPECT_EQ(calls.back(), "ShutdownApplication");
     EXPECT_EQ(app->RunMessageLoop(113), 0) << "the close posted the quit";
