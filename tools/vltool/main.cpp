@@ -21,7 +21,8 @@ constexpr tCommand kCommands[] = {
      "  grp list FILE.grp             list the entries of a group file\n"
      "  grp unpack FILE.grp DIR       extract a group file into DIR",
      RunGrp},
-    {"xml2lbm", "xml2lbm IN.xml [OUT.lbm]      text XML to the binary form (OUT: IN ending in lbm)", RunXml2Lbm},
+    {"xml2lbm", "xml2lbm IN.xml [OUT.lbm]      text XML to the binary form (OUT: IN ending in lbm)",
+     RunXml2Lbm},
     {"lbm2xml", "lbm2xml IN.lbm [OUT.xml]      binary form to text XML (OUT: IN ending in xml)", RunLbm2Xml},
 };
 
