@@ -36,9 +36,9 @@ std::atomic<long> g_allocations{0};
 
 namespace {
 
-std::unique_ptr<enXml> EntityTree(const std::string& name, const std::string& group, const std::string& collide,
-                                  const std::string& aiName, const std::string& aiAttribute,
-                                  const std::string& aiValue) {
+std::unique_ptr<enXml> EntityTree(const std::string& name, const std::string& group,
+                                  const std::string& collide, const std::string& aiName,
+                                  const std::string& aiAttribute, const std::string& aiValue) {
     auto root = std::make_unique<enXml>("Entity");
     root->SetAttribute("Name", name);
     root->SetAttribute("sHitGroup", group);
@@ -61,10 +61,11 @@ void BuildWorld() {
         const bool laser = i % 5 == 0;
         const auto tree = laser ? EntityTree("Laser", "Zevezodoz Laser", "Enemy", "CAIVolumePingPong",
                                              "p3InitialSpeedVector", "-0.04,0.05,0.02")
-                                : EntityTree("Enemy", "Enemy", "Zevezodoz,Zevezodoz Laser", "CAIVolumePingPong",
-                                             "p3InitialSpeedVector", "0.05,0.03,0.01");
+                                : EntityTree("Enemy", "Enemy", "Zevezodoz,Zevezodoz Laser",
+                                             "CAIVolumePingPong", "p3InitialSpeedVector", "0.05,0.03,0.01");
         tree->FindNode("AIList\\PrefixAIList\\AI")
-            ->SetAttribute("p3InitialPosition", std::to_string(i % 40 - 20) + "," + std::to_string(i % 20 - 10) + ",5");
+            ->SetAttribute("p3InitialPosition",
+                           std::to_string(i % 40 - 20) + "," + std::to_string(i % 20 - 10) + ",5");
         auto* root = new CVLEntity();
         (void)root->InitFromXml(*tree);
         root->localBox = kUnitBox;

@@ -17,8 +17,7 @@ struct tAIFactoryEntry {
 };
 
 // Creator of a row: {"CAIMoveY", &CreateAI<CAIMoveY>}.
-template <class T>
-[[nodiscard]] std::unique_ptr<C_AI> CreateAI(const enXml& node) {
+template <class T> [[nodiscard]] std::unique_ptr<C_AI> CreateAI(const enXml& node) {
     return std::make_unique<T>(node);
 }
 

@@ -1,5 +1,7 @@
 #include "entities/Entity.h"
 
+#include <algorithm>
+
 #include "app/DebugLog.h"
 #include "data/Localisation.h"
 #include "data/Options.h"
@@ -11,8 +13,6 @@
 #include "entities/HitManager.h"
 #include "entities/behaviours/TransformBehaviours.h"
 #include "platform/RenderDevice.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -105,8 +105,8 @@ uint32_t ParseTextFlags(std::string_view text) {
         uint32_t bit;
     };
     static constexpr tFlag kFlags[] = {
-        {"D3DFONT_CENTERED_X", 0x1}, {"D3DFONT_ALIGN_RIGHT", 0x2}, {"D3DFONT_CENTERED_Y", 0x4},
-        {"D3DFONT_ALIGN_TOP", 0x8},  {"D3DFONT_TWOSIDED", 0x10},   {"D3DFONT_FILTERED", 0x20},
+        {"D3DFONT_CENTERED_X", 0x1}, {"D3DFONT_ALIGN_RIGHT", 0x2},  {"D3DFONT_CENTERED_Y", 0x4},
+        {"D3DFONT_ALIGN_TOP", 0x8},  {"D3DFONT_TWOSIDED", 0x10},    {"D3DFONT_FILTERED", 0x20},
         {"D3DFONT_ALIGN_LEFT", 0x0}, {"D3DFONT_ALIGN_BOTTOM", 0x0},
     };
     uint32_t flags = 0;
@@ -121,8 +121,8 @@ uint32_t ParseTextFlags(std::string_view text) {
         if (found != std::end(kFlags))
             flags |= found->bit;
         else
-            CDebugLog::GetInstance().WriteLevel(1, "Unknown font flag: %.*s. Skipping.", static_cast<int>(part.size()),
-                                                part.data());
+            CDebugLog::GetInstance().WriteLevel(1, "Unknown font flag: %.*s. Skipping.",
+                                                static_cast<int>(part.size()), part.data());
         start = end + 1;
     }
     return flags;
@@ -216,7 +216,8 @@ bool CEntity::InitFromXml(const enXml& node) {
 
     const enXml* aiList = node.FindChild("AIList");
     if (!aiList) {
-        CDebugLog::GetInstance().WriteLevel(1, "Error: entity XML %s does not contain AIList tag.", fileName.c_str());
+        CDebugLog::GetInstance().WriteLevel(1, "Error: entity XML %s does not contain AIList tag.",
+                                            fileName.c_str());
         return false;
     }
     ReadAIList(*aiList, node.GetDocumentName());
@@ -301,7 +302,8 @@ void CEntity::ReadAIList(const enXml& aiList, const std::string& documentName) {
     const enXml* suffixList = aiList.FindChild("SuffixAIList");
     FillAIList(suffixList, suffixAIs, "suffix", documentName);
     if (suffixList && suffixAIs.empty())
-        log.WriteLevel(4, "Warning: \"SuffixAIList\" of entity %s does not contain valid AIs.", documentName.c_str());
+        log.WriteLevel(4, "Warning: \"SuffixAIList\" of entity %s does not contain valid AIs.",
+                       documentName.c_str());
 
     if (bViewOriented)
         billboardAI = std::make_unique<CAIBillBoard>(this);
@@ -309,12 +311,14 @@ void CEntity::ReadAIList(const enXml& aiList, const std::string& documentName) {
     if (const enXml* physicsNode = aiList.FindChild("AIPhysics")) {
         physicsAI = CreateAIFromXml(*physicsNode, nullptr);
         if (!physicsAI) {
-            log.WriteLevel(1, "Warning: can't create physics AI for entity \"%s\". Creating default Physics AI.",
+            log.WriteLevel(1,
+                           "Warning: can't create physics AI for entity \"%s\". Creating default Physics AI.",
                            documentName.c_str());
             physicsAI = std::make_unique<CAIDefaultPhysics>(this);
         }
     } else {
-        log.WriteLevel(4, "Warning: entity \"%s\" does not contain AIPhysics tag. Creating default Physics AI.",
+        log.WriteLevel(4,
+                       "Warning: entity \"%s\" does not contain AIPhysics tag. Creating default Physics AI.",
                        documentName.c_str());
         physicsAI = std::make_unique<CAIDefaultPhysics>(this);
     }
@@ -323,19 +327,22 @@ void CEntity::ReadAIList(const enXml& aiList, const std::string& documentName) {
     if (const enXml* lifeTimeNode = aiList.FindChild("AILifeTime")) {
         lifeTimeAI = CreateAIFromXml(*lifeTimeNode, nullptr);
         if (!lifeTimeAI) {
-            log.WriteLevel(1, "Warning: can't create LifeTime AI for entity \"%s\". Creating default LifeTime AI.",
-                           documentName.c_str());
+            log.WriteLevel(
+                1, "Warning: can't create LifeTime AI for entity \"%s\". Creating default LifeTime AI.",
+                documentName.c_str());
             lifeTimeAI = std::make_unique<CAIDefaultLifeTime>(this);
         }
     } else {
-        log.WriteLevel(4, "Warning: entity \"%s\" does not contain AILifeTime tag. Creating default LifeTime AI.",
-                       documentName.c_str());
+        log.WriteLevel(
+            4, "Warning: entity \"%s\" does not contain AILifeTime tag. Creating default LifeTime AI.",
+            documentName.c_str());
         lifeTimeAI = std::make_unique<CAIDefaultLifeTime>(this);
     }
     lifeTimeAI->SetEntity(this);
 
     if (prefixAIs.empty() && suffixAIs.empty())
-        log.WriteLevel(4, "Warning: entity \"%s\" does not contain valid trajectory AIs.", documentName.c_str());
+        log.WriteLevel(4, "Warning: entity \"%s\" does not contain valid trajectory AIs.",
+                       documentName.c_str());
 }
 
 tModelPtr CEntity::LoadModel(std::string_view path) {
@@ -432,7 +439,8 @@ void CEntity::UpdateWorldBox() {
     const bool mirrorX = GetParent() != nullptr;
     Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
     for (int corner = 0; corner < 8; ++corner) {
-        Vec3 p{(corner & 1) ? localBox.vMax.x : localBox.vMin.x, (corner & 2) ? localBox.vMax.y : localBox.vMin.y,
+        Vec3 p{(corner & 1) ? localBox.vMax.x : localBox.vMin.x,
+               (corner & 2) ? localBox.vMax.y : localBox.vMin.y,
                (corner & 4) ? localBox.vMax.z : localBox.vMin.z};
         if (mirrorX)
             p.x = -p.x;
@@ -558,8 +566,8 @@ void CEntity::Render() {
             hooks.FlushDeferred();
             if (device)
                 CCameraManager::GetInstance().Apply3D(*device);
-            hooks.DrawText(font, worldMatrix.GetTranslation(), localMatrix.m[0][0], localMatrix.m[1][1], dwTextColor,
-                           textFlags, text);
+            hooks.DrawText(font, worldMatrix.GetTranslation(), localMatrix.m[0][0], localMatrix.m[1][1],
+                           dwTextColor, textFlags, text);
         }
     } else if (model) {
         hooks.RenderModel(model.get(), worldMatrix);
@@ -573,8 +581,8 @@ void CEntity::RenderDebugBox() const {
     if (!device)
         return;
     const Vec3 size = worldBox.vMax - worldBox.vMin;
-    device->SetTransform(TransformType::World, Matrix4::Scaling(size.x, size.y, size.z) *
-                                                   Matrix4::Translation(worldBox.vMin));
+    device->SetTransform(TransformType::World,
+                         Matrix4::Scaling(size.x, size.y, size.z) * Matrix4::Translation(worldBox.vMin));
     Material material;
     material.diffuse = {0.5f, 0.5f, 0.5f, 0.4f};
     device->SetMaterial(material);

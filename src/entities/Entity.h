@@ -4,17 +4,17 @@
 // transforms, boxes, an optional model or text label, hit-group masks and the behaviours that
 // move it and decide when it dies. The entity manager creates, ticks, renders and destroys them.
 
-#include "core/Box3.h"
-#include "core/Math.h"
-#include "core/Tree.h"
-#include "entities/AI.h"
-#include "entities/RenderSeam.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "core/Tree.h"
+#include "entities/AI.h"
+#include "entities/RenderSeam.h"
 
 class enXml;
 class enEntityHitPoints;
@@ -27,7 +27,8 @@ inline constexpr Box3 kEmptyBox{Vec3{0.0f, 0.0f, 0.0f}, Vec3{kEmptyBoxMax, kEmpt
 inline constexpr uint32_t kDefaultTextFlags = 0x20;
 
 // The placement matrix of position, rotation (degrees, X then Y then Z) and axis lengths.
-[[nodiscard]] Matrix4 BuildPlacementMatrix(const Vec3& position, const Vec3& rotationDegrees, const Vec3& scale);
+[[nodiscard]] Matrix4 BuildPlacementMatrix(const Vec3& position, const Vec3& rotationDegrees,
+                                           const Vec3& scale);
 // Reduces the rotation of `m` to a turn in the XY plane (spawning on the playing field).
 [[nodiscard]] Matrix4 FlattenMatrix(const Matrix4& m);
 // "sTextFlags": parts cut at ',' and ';', compared exactly; unknown parts are logged.
@@ -65,8 +66,12 @@ public:
     void AddPrefixAI(std::unique_ptr<C_AI> ai);
     // Appends to the suffix list and takes ownership.
     void AddSuffixAI(std::unique_ptr<C_AI> ai);
-    [[nodiscard]] const std::vector<std::unique_ptr<C_AI>>& GetPrefixAIs() const noexcept { return prefixAIs; }
-    [[nodiscard]] const std::vector<std::unique_ptr<C_AI>>& GetSuffixAIs() const noexcept { return suffixAIs; }
+    [[nodiscard]] const std::vector<std::unique_ptr<C_AI>>& GetPrefixAIs() const noexcept {
+        return prefixAIs;
+    }
+    [[nodiscard]] const std::vector<std::unique_ptr<C_AI>>& GetSuffixAIs() const noexcept {
+        return suffixAIs;
+    }
     [[nodiscard]] C_AI* GetPhysicsAI() const noexcept { return physicsAI.get(); }
     [[nodiscard]] C_AI* GetLifeTimeAI() const noexcept { return lifeTimeAI.get(); }
     [[nodiscard]] C_AI* GetIdentityAI() const noexcept { return identityAI.get(); }
@@ -82,7 +87,9 @@ public:
     void UpdateVisibility();
 
     [[nodiscard]] Vec3 GetWorldPosition() const { return worldMatrix.GetTranslation(); }
-    [[nodiscard]] Vec3 GetWorldPosition(const Vec3& point) const { return TransformCoord(point, worldMatrix); }
+    [[nodiscard]] Vec3 GetWorldPosition(const Vec3& point) const {
+        return TransformCoord(point, worldMatrix);
+    }
     [[nodiscard]] Vec3 GetTrajectoryPosition() const { return trajectoryMatrix.GetTranslation(); }
     [[nodiscard]] Vec3 GetTrajectoryPosition(const Vec3& point) const {
         return TransformCoord(point, trajectoryMatrix);
@@ -150,14 +157,16 @@ public:
     float sortKey = 0.0f;
 
 protected:
+    // All zero: the world matrices before their first update.
+    [[nodiscard]] static Matrix4 ZeroMatrix();
+
     // Steps of a tick, shared with CVLEntity's own order.
-    void TickTrajectory();          // model frame, identity, prefix, suffix, billboard
-    void TickPhysics();             // physics behaviour
+    void TickTrajectory();           // model frame, identity, prefix, suffix, billboard
+    void TickPhysics();              // physics behaviour
     void TickTransformAndLifeTime(); // transform (not recursive), lifetime
     void TickChildren(bool honourPause);
 
 private:
-    [[nodiscard]] static Matrix4 ZeroMatrix();
     void ReadTextLabel(const enXml& node);
     void ReadSubEntities(const enXml& node);
     void ReadAIList(const enXml& aiList, const std::string& documentName);

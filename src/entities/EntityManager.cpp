@@ -1,5 +1,8 @@
 #include "entities/EntityManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/DebugLog.h"
 #include "core/Hash.h"
 #include "data/MessageQueue.h"
@@ -12,9 +15,6 @@
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/TransformBehaviours.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -91,10 +91,11 @@ void enEntityManager::LoadCatalogue() {
             return r.hash == hash && EqualsNoCase(r.Name, name);
         });
         if (duplicate) {
-            log.WriteLevel(2,
-                           "Warning: AllEntities.xml\\AllEntities\\Entity has duplicated \"Name\" attribute: %s -- "
-                           "skipping (using first one).",
-                           name.c_str());
+            log.WriteLevel(
+                2,
+                "Warning: AllEntities.xml\\AllEntities\\Entity has duplicated \"Name\" attribute: %s -- "
+                "skipping (using first one).",
+                name.c_str());
             continue;
         }
         registry.push_back({name, entitiesFolder + fileName, kEmptyBox, hash});
@@ -168,16 +169,18 @@ std::string enEntityManager::FindGeometryFile(const std::string& path) {
     }
     const enXml* modelNode = root->FindChild("Model");
     if (!modelNode) {
-        log.WriteLevel(3, "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no Model tag.",
+        log.WriteLevel(3,
+                       "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no Model tag.",
                        path.c_str());
         return {};
     }
     std::string modelFile;
     if (!modelNode->GetStringAttribute("FileName", modelFile)) {
-        log.WriteLevel(3,
-                       "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- Model tag does not "
-                       "contain FileName attribute.",
-                       path.c_str());
+        log.WriteLevel(
+            3,
+            "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- Model tag does not "
+            "contain FileName attribute.",
+            path.c_str());
         return {};
     }
     const std::string modelPath = GetModuleFolder() + "Models\\" + modelFile;
@@ -186,8 +189,9 @@ std::string enEntityManager::FindGeometryFile(const std::string& path) {
     // Model files keep their values as sub-parameters; an attribute is accepted as well.
     if (!model || !(model->GetStringSubParameter("FileName", geometryFile) ||
                     model->GetStringAttribute("FileName", geometryFile))) {
-        log.WriteLevel(1, "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no FileName tag.",
-                       path.c_str());
+        log.WriteLevel(
+            1, "Entity Manager Warning: Failed to Get XFileName By EntityName: %s -- no FileName tag.",
+            path.c_str());
         return {};
     }
     return MakeFullPath(geometryFile, modelPath);
@@ -263,8 +267,9 @@ bool enEntityManager::ApplyDamage(CEntity* entity, int32_t damage, uint32_t atta
         target->ApplyDamage(damage, attackerGroups);
         return true;
     }
-    CDebugLog::GetInstance().WriteLevel(1, "Error! Trying to apply damage to the entity with non CVLEntity class! (\"%s\").",
-                                        entity ? entity->Name.c_str() : "");
+    CDebugLog::GetInstance().WriteLevel(
+        1, "Error! Trying to apply damage to the entity with non CVLEntity class! (\"%s\").",
+        entity ? entity->Name.c_str() : "");
     return false;
 }
 
@@ -449,7 +454,8 @@ void enEntityManager::DumpEntities(const CEntity* parent, int depth) const {
         if (level > 2) {
             for (const auto& row : entity->worldMatrix.m)
                 log.WriteLevel(3, "%s\t%f\t%f\t%f\t%f", indent.c_str(), static_cast<double>(row[0]),
-                               static_cast<double>(row[1]), static_cast<double>(row[2]), static_cast<double>(row[3]));
+                               static_cast<double>(row[1]), static_cast<double>(row[2]),
+                               static_cast<double>(row[3]));
             log.WriteLevel(3, "%s", "");
         }
         DumpEntities(entity, depth + 1);

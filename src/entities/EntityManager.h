@@ -6,16 +6,16 @@
 // order and forwards device events. The engine asks for enEntityManager and gets the game's
 // gaEntityManager.
 
-#include "core/Box3.h"
-#include "core/Math.h"
-#include "core/Singleton.h"
-#include "entities/RenderSeam.h"
-
 #include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "core/Singleton.h"
+#include "entities/RenderSeam.h"
 
 class CEntity;
 class RenderDevice;
@@ -43,7 +43,8 @@ public:
     // The entity of a catalogue name (case ignored), or nothing.
     [[nodiscard]] virtual CEntity* CreateEntityByName(std::string_view name);
     // As CreateEntityByName, placed at `matrix` (flattened if asked) by a placement behaviour.
-    [[nodiscard]] virtual CEntity* CreateEntityByNameAt(std::string_view name, const Matrix4& matrix, bool flatten);
+    [[nodiscard]] virtual CEntity* CreateEntityByNameAt(std::string_view name, const Matrix4& matrix,
+                                                        bool flatten);
 
     // The cached box of a catalogue type, computed from its files on first use.
     [[nodiscard]] Box3 GetEntityBoxByName(std::string_view name);

@@ -5,11 +5,11 @@
 // entities draw nothing. Tests install their own to watch what entities ask for.
 // A model hook is only called for a model that the installed `LoadModel` produced.
 
-#include "core/Box3.h"
-#include "core/Math.h"
-
 #include <cstdint>
 #include <string_view>
+
+#include "core/Box3.h"
+#include "core/Math.h"
 
 class CModel;
 class CFont;

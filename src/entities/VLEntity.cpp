@@ -1,9 +1,9 @@
 #include "entities/VLEntity.h"
 
+#include <cmath>
+
 #include "app/DebugLog.h"
 #include "data/Xml.h"
-
-#include <cmath>
 
 namespace {
 
@@ -13,16 +13,20 @@ Quaternion QuaternionFromMatrix(const Matrix4& m) {
     const float trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
     if (trace > 0.0f) {
         const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = {(m.m[1][2] - m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s, (m.m[0][1] - m.m[1][0]) / s, 0.25f * s};
+        q = {(m.m[1][2] - m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s, (m.m[0][1] - m.m[1][0]) / s,
+             0.25f * s};
     } else if (m.m[0][0] > m.m[1][1] && m.m[0][0] > m.m[2][2]) {
         const float s = std::sqrt(1.0f + m.m[0][0] - m.m[1][1] - m.m[2][2]) * 2.0f;
-        q = {0.25f * s, (m.m[0][1] + m.m[1][0]) / s, (m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] - m.m[2][1]) / s};
+        q = {0.25f * s, (m.m[0][1] + m.m[1][0]) / s, (m.m[2][0] + m.m[0][2]) / s,
+             (m.m[1][2] - m.m[2][1]) / s};
     } else if (m.m[1][1] > m.m[2][2]) {
         const float s = std::sqrt(1.0f + m.m[1][1] - m.m[0][0] - m.m[2][2]) * 2.0f;
-        q = {(m.m[0][1] + m.m[1][0]) / s, 0.25f * s, (m.m[1][2] + m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s};
+        q = {(m.m[0][1] + m.m[1][0]) / s, 0.25f * s, (m.m[1][2] + m.m[2][1]) / s,
+             (m.m[2][0] - m.m[0][2]) / s};
     } else {
         const float s = std::sqrt(1.0f + m.m[2][2] - m.m[0][0] - m.m[1][1]) * 2.0f;
-        q = {(m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] + m.m[2][1]) / s, 0.25f * s, (m.m[0][1] - m.m[1][0]) / s};
+        q = {(m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] + m.m[2][1]) / s, 0.25f * s,
+             (m.m[0][1] - m.m[1][0]) / s};
     }
     // A degenerate matrix (zero scale) has no rotation to report.
     if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
@@ -73,7 +77,8 @@ void enEntityAngularVelocity::MonitorAngularVelocity() {
         return;
     }
     Matrix4 lastInverse;
-    rotation = lastWorldMatrix.Inverse(lastInverse) ? QuaternionFromMatrix(lastInverse * worldMatrix) : Quaternion{};
+    rotation =
+        lastWorldMatrix.Inverse(lastInverse) ? QuaternionFromMatrix(lastInverse * worldMatrix) : Quaternion{};
     lastWorldMatrix = worldMatrix;
 }
 
@@ -83,8 +88,9 @@ bool CVLEntity::InitFromXml(const enXml& node) {
     std::string classId;
     node.GetStringAttribute("sClassID", classId);
     if (!classId.empty() && classId != "CVLEntity") {
-        CDebugLog::GetInstance().WriteLevel(1, "Trying to create CVLEntity using Xml with wrong ClassID (%s)! (%s)",
-                                            classId.c_str(), node.GetSourcePath().c_str());
+        CDebugLog::GetInstance().WriteLevel(
+            1, "Trying to create CVLEntity using Xml with wrong ClassID (%s)! (%s)", classId.c_str(),
+            node.GetSourcePath().c_str());
         return false;
     }
     if (!CEntity::InitFromXml(node))
@@ -124,8 +130,8 @@ void CVLEntity::ApplyDamage(int32_t damage, uint32_t attackerGroups) {
         root = root->GetParent();
     if (CVLEntity* vlRoot = root->AsVLEntity())
         vlRoot->lastDamageGroups = attackerGroups;
-    // Damaged members of "Enemy" or "Meteorit" (0x0A) show or refresh their health bar here once the health-bar
-    // physics exists.
+    // Damaged members of "Enemy" or "Meteorit" (0x0A) show or refresh their health bar here once the
+    // health-bar physics exists.
 }
 
 void GetHitPoints(CEntity* entity, int32_t& current, int32_t& initial, bool wholeObject) {

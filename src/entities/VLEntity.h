@@ -50,15 +50,6 @@ protected:
     Quaternion rotation;
     Matrix4 lastWorldMatrix = ZeroMatrix();
     bool started = false;
-
-private:
-    [[nodiscard]] static Matrix4 ZeroMatrix() {
-        Matrix4 m;
-        for (auto& row : m.m)
-            for (float& v : row)
-                v = 0.0f;
-        return m;
-    }
 };
 
 class CVLEntity final : public enEntityHitPoints,

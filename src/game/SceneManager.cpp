@@ -1,13 +1,13 @@
 #include "game/SceneManager.h"
 
+#include <string>
+
 #include "app/DebugLog.h"
 #include "data/MessageQueue.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "entities/EntityManager.h"
-
-#include <string>
 
 bool CSceneManager::LoadScene(std::string_view name) {
     CDebugLog::GetInstance().WriteLevel(2, "Load scene: %.*s.", static_cast<int>(name.size()), name.data());
@@ -19,8 +19,9 @@ bool CSceneManager::LoadScene(std::string_view name) {
         if (child->GetName() == "AllEntities")
             entities = child;
     if (!entities) {
-        CDebugLog::GetInstance().WriteLevel(3, "Warning: Scene %.*s does not contain entities -- tag AllEntities not found.",
-                                            static_cast<int>(name.size()), name.data());
+        CDebugLog::GetInstance().WriteLevel(
+            3, "Warning: Scene %.*s does not contain entities -- tag AllEntities not found.",
+            static_cast<int>(name.size()), name.data());
         return true;
     }
     enEntityManager& manager = enEntityManager::GetInstance();

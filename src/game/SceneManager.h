@@ -4,9 +4,9 @@
 // scenes loaded one after the other); a reset empties the world. The service keeps no state of
 // its own: the world it fills is the entity manager's.
 
-#include "core/Singleton.h"
-
 #include <string_view>
+
+#include "core/Singleton.h"
 
 class CSceneManager : public tmSingleton<CSceneManager> {
 public:

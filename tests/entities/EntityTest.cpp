@@ -37,7 +37,9 @@ TEST_F(EntityXmlTest, TagsMustMatchExactlyInTreesBuiltInCode) {
     prefix->AddChild("AI")->SetAttribute("Name", "CAIDefaultPhysics");
     EXPECT_TRUE(plain.InitFromXml(*root));
     EXPECT_EQ(1u, plain.GetPrefixAIs().size());
-    EXPECT_EQ(1, CountInLog("Warning: wrong tag named \"ai\" found in the prefix AI list of entity \"Upper\". Skipping."));
+    EXPECT_EQ(
+        1, CountInLog(
+               "Warning: wrong tag named \"ai\" found in the prefix AI list of entity \"Upper\". Skipping."));
 }
 
 TEST_F(EntityXmlTest, PlacementFromPositionRotationAndScale) {
@@ -165,9 +167,8 @@ TEST_F(EntityXmlTest, AIListSlotsAndWarnings) {
     ASSERT_NE(nullptr, odd);
     EXPECT_TRUE(odd->GetPrefixAIs().empty());
     EXPECT_EQ(1, CountInLog("Warning: \"PrefixAIList\" of entity \"Odd\" does not contain valid AIs."));
-    EXPECT_EQ(
-        1, CountInLog(
-               "Warning: wrong tag named \"Behaviour\" found in the suffix AI list of entity \"Odd\". Skipping."));
+    EXPECT_EQ(1, CountInLog("Warning: wrong tag named \"Behaviour\" found in the suffix AI list of entity "
+                            "\"Odd\". Skipping."));
     EXPECT_EQ(1, CountInLog(
                      "Failed to create AI by name: \"cAIDefaultPhysics\" -- unregistered class name (for the "
                      "entity \"Odd\")."));

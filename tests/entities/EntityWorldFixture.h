@@ -3,16 +3,16 @@
 // A temporary game folder with entity files written as text XML, clean entity and data
 // singletons, the log at level 5, and fake models and fonts whose every use is recorded.
 
-#include "core/Box3.h"
-#include "entities/RenderSeam.h"
-#include "support/TempFolder.h"
-
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Box3.h"
+#include "entities/RenderSeam.h"
+#include "support/TempFolder.h"
 
 class CEntity;
 

@@ -1,6 +1,14 @@
 // The game's own demo content, converted as the content build does, runs as authored: the shot
 // meets the drone, lifetimes end in order, the carrier takes its escorts along.
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "app/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
@@ -13,14 +21,6 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace {
 

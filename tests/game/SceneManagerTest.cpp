@@ -1,5 +1,10 @@
 #include "game/SceneManager.h"
 
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "app/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
@@ -11,11 +16,6 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST_F(SceneManagerTest, MessagesActOneTickAtATimeInPostingOrder) {
         scenes.Tick();
         worlds.push_back(World());
     }
-    EXPECT_EQ((std::vector<std::vector<std::string>>{{}, {"Ship"}, {"Ship", "Star"}, {"Ship", "Star"}}), worlds);
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{}, {"Ship"}, {"Ship", "Star"}, {"Ship", "Star"}}),
+              worlds);
     EXPECT_EQ(1, s_exitRequests);
     const std::string log = Log();
     EXPECT_LT(log.find("Reset scene."), log.find("Load scene: A.xml."));

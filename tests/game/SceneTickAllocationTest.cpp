@@ -1,6 +1,12 @@
 // A loaded scene of several hundred moving entities ticks without touching the heap once the
 // world has settled. The global operator new of this test executable counts while asked to.
 
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "app/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
@@ -12,12 +18,6 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-#include <string>
 
 namespace {
 bool g_counting = false;
@@ -49,7 +49,8 @@ TEST(SceneTickAllocationTest, SteadyStateManagerTicksAllocateNothing) {
     WriteXmlAsLbm(folder, "Entities/Part.xml", R"(<Entity Name="Part" sHitGroup="Enemy" sHitsWith="Zevezodoz">
         <AIList><PrefixAIList><AI Name="CAIMoveSinX" fAmplitude="0.5"/><AI Name="CAIRotateZ"/></PrefixAIList></AIList>
     </Entity>)");
-    WriteXmlAsLbm(folder, "Entities/Drone.xml", R"(<Entity Name="Drone" sHitGroup="Enemy" sHitsWith="Zevezodoz"
+    WriteXmlAsLbm(folder, "Entities/Drone.xml",
+                  R"(<Entity Name="Drone" sHitGroup="Enemy" sHitsWith="Zevezodoz"
         bMonitorAngularVelocity="true">
         <SubEntityList><SubEntity FileName="Part.xml" p3Position="1,0,0"/><SubEntity FileName="Part.xml"/></SubEntityList>
         <AIList><PrefixAIList>
