@@ -68,11 +68,6 @@ CCameraManager::CCameraManager() {
     m_sceneCamera.SetProjection(kSceneFov, BackBufferAspect(), kSceneNear, kSceneFar);
 }
 
-void CCameraManager::SetBackBufferSize(int width, int height) {
-    m_backBufferWidth = width;
-    m_backBufferHeight = height;
-}
-
 float CCameraManager::BackBufferAspect() const {
     // A minimised window reports a zero height; keep the projection finite.
     if (m_backBufferWidth <= 0 || m_backBufferHeight <= 0)
@@ -100,7 +95,10 @@ void CCameraManager::Apply2D(RenderDevice& device) {
     m_sceneApplied = false;
 }
 
-void CCameraManager::Restore() {
+void CCameraManager::Restore(const RenderDevice& device) {
+    const SurfaceDesc backBuffer = device.GetBackBufferDesc();
+    m_backBufferWidth = static_cast<int>(backBuffer.width);
+    m_backBufferHeight = static_cast<int>(backBuffer.height);
     m_sceneCamera.SetProjection(m_sceneCamera.GetFov(), BackBufferAspect(), m_sceneCamera.GetNear(),
                                 m_sceneCamera.GetFar());
     m_sceneCamera.Update();

@@ -67,16 +67,14 @@ public:
     CCameraManager(const CCameraManager&) = delete;
     CCameraManager& operator=(const CCameraManager&) = delete;
 
-    // The application tells the back-buffer size whenever the device is created or reset,
-    // before Restore; the aspect of the scene camera follows it. 640 x 480 until told.
-    void SetBackBufferSize(int width, int height);
-
     // Puts the scene camera's view and projection on the device unless they are there already.
     void Apply3D(RenderDevice& device);
     // The same with the screen camera.
     void Apply2D(RenderDevice& device);
-    // After a device reset: new aspect for the scene camera, and both cameras sent again.
-    void Restore();
+    // After the device is created or reset: the scene camera takes the aspect of the device's
+    // back buffer (kept for the shake too; 640 x 480 until then), and both cameras are sent
+    // again at their next Apply.
+    void Restore(const RenderDevice& device);
     // A camera-hit impulse: adds to the shake offset and restarts the wobble phase.
     void AddShake(const Vec3& impulse);
     // Once per game tick, first in the tick: one step of the shake.

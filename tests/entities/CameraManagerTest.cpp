@@ -110,8 +110,8 @@ TEST_F(CameraManagerTest, WithoutShakeTickAndRestoreKeepTheRestPosition) {
     EXPECT_EQ(view, cameras.GetSceneCamera().GetView());
     EXPECT_FLOAT_EQ(0.7853982f, cameras.GetSceneCamera().GetFov());
 
-    cameras.SetBackBufferSize(800, 400);
-    cameras.Restore();
+    const RecordingDevice wide(800, 400);
+    cameras.Restore(wide);
     EXPECT_FLOAT_EQ(2.0f, cameras.GetSceneCamera().GetAspect());
     EXPECT_EQ(view, cameras.GetSceneCamera().GetView());
     ExpectMatrixNear(Matrix4::PerspectiveFovLH(0.7853982f, 2.0f, 1.0f, 300.0f),
@@ -121,8 +121,8 @@ TEST_F(CameraManagerTest, WithoutShakeTickAndRestoreKeepTheRestPosition) {
 TEST_F(CameraManagerTest, DegenerateCamerasStayFinite) {
     CCameraManager& cameras = CCameraManager::GetInstance();
     // A minimised window reports a zero-sized back buffer.
-    cameras.SetBackBufferSize(640, 0);
-    cameras.Restore();
+    const RecordingDevice minimised(640, 0);
+    cameras.Restore(minimised);
     CCamera camera;
     camera.SetLookAt({1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, {0.0f, 1.0f, 0.0f});
     EXPECT_EQ(Vec3{}, camera.GetViewDirection());
@@ -156,7 +156,7 @@ TEST_F(CameraManagerTest, ApplySendsTheTransformsOnlyWhenTheOtherCameraWasOnTheD
     EXPECT_EQ(cameras.GetSceneCamera().GetView(), device.GetTransform(TransformType::View));
 
     // A reset device holds nothing of ours; a shake step moves the scene camera.
-    cameras.Restore();
+    cameras.Restore(device);
     cameras.Apply3D(device);
     EXPECT_EQ(8u, transformsSent());
     cameras.AddShake({0.0f, 0.0f, 0.01f});
