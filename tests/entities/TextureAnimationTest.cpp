@@ -56,6 +56,16 @@ TEST_F(BehaviourTest, SheetStartsAtItsCellWalksRowsAndLoops) {
     }
     EXPECT_FALSE(ai.IsFinished());
     EXPECT_FALSE(sheet->IsKilled());
+
+    // A single cell plays once: shown when it finishes, and never again.
+    CEntity* single =
+        MakeEntity(AnimatedEntity(R"(iNumStepsU="1" iNumStepsV="1" fOriginU="0.5" fOriginV="0.25")"));
+    for (int tick = 0; tick < 5; ++tick)
+        single->Tick();
+    ASSERT_EQ(9u, TextureTranslations().size());
+    EXPECT_FLOAT_EQ(0.5f, TextureTranslations().back().u);
+    EXPECT_FLOAT_EQ(0.25f, TextureTranslations().back().v);
+    EXPECT_TRUE(static_cast<const CAIAnimateTextureCoordinates&>(*single->GetPrefixAIs()[0]).IsFinished());
 }
 
 TEST_F(BehaviourTest, SheetWithoutCellsOrWithoutModelNeverPlays) {

@@ -77,11 +77,13 @@ void CAIAnimateTextureCoordinates::Tick() {
         if (++m_row >= m_numStepsV) {
             m_row = 0;
             if (!m_bLooped) {
-                // The last cell stays shown.
                 m_bFinished = true;
                 if (m_bDieOnFinish)
                     entity->Kill();
-                return;
+                // A sheet of several cells keeps its last cell shown; a single cell is shown
+                // now, as it never was before.
+                if (m_numStepsU * m_numStepsV > 1)
+                    return;
             }
         }
     }
