@@ -33,14 +33,15 @@ void CAIBillBoard::Tick() {
     const CEntity* parent = entity->GetParent();
     if (!parent)
         return;
-    // Undo the parent's turn so that the facing holds in world space.
+    // Undo the parent's turn so that the facing holds in world space (unless the parent's
+    // rotation is singular and has no inverse).
     Matrix4 parentRotation = parent->worldTrajectoryMatrix;
     parentRotation.SetTranslation({});
     for (int i = 0; i < 3; ++i)
         parentRotation.m[i][3] = 0.0f;
     parentRotation.m[3][3] = 1.0f;
     Matrix4 inverse;
-    if (parentRotation.Determinant() != 0.0f && parentRotation.Inverse(inverse))
+    if (parentRotation.Inverse(inverse))
         ComposeRotationPart(trajectory, inverse);
 }
 
