@@ -297,6 +297,43 @@ TEST(Audio, NoSoundOutputPlaysChannelsOutInTime) {
     Audio::Free();
 }
 
+// The game thread keeps calling while the output thread mixes and the worker refills: music
+// streams longer than their rings are restarted, re-volumed and replaced, effects come and go.
+// (Run under ThreadSanitizer to see the locking hold.)
+TEST(Audio, GameThreadCallsWhileTheOutputMixes) {
+    ASSERT_TRUE(Audio::Init(Audio::EOutput::NoSound));
+    ASSERT_TRUE(Audio::Start());
+    TempFolder dir;
+    const std::vector<uint8_t> music = MakeWav(22050, 2, Pattern(60000));
+    dir.WriteBytes("music.wav", music.data(), music.size());
+    const std::vector<uint8_t> effect = MakeWav(44100, 1, std::vector<int16_t>(441, 1000)); // 10 ms
+    const Audio::Handle sample = Audio::LoadSampleFromMemory(effect.data(), effect.size(), 16);
+    ASSERT_NE(sample, 0u);
+    Audio::Handle streams[2] = {Audio::CreateStream(dir.Engine() + "\\music.wav", 0, 0),
+                                Audio::CreateStream(dir.Engine() + "\\music.wav", 0, 0)};
+    for (Audio::Handle stream : streams)
+        ASSERT_TRUE(Audio::PlayChannel(stream, true));
+    Audio::Handle last = 0;
+    for (int round = 0; round < 40; ++round) {
+        Audio::SetChannelVolume(streams[round % 2], round % 101);
+        if (round % 5 == 0)
+            Audio::PlayChannel(streams[0], true);
+        if (round % 10 == 9) {
+            ASSERT_TRUE(Audio::FreeStream(streams[1]));
+            streams[1] = Audio::CreateStream(dir.Engine() + "\\music.wav", 0, 0);
+            ASSERT_TRUE(Audio::PlayChannel(streams[1], true));
+        }
+        last = Audio::GetSampleChannel(sample);
+        Audio::PlayChannel(last, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (Audio::Handle stream : streams)
+        EXPECT_TRUE(Audio::IsChannelPlaying(stream));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(Audio::IsChannelPlaying(last)) << "effects still play out";
+    Audio::Free();
+}
+
 // SDL's dummy driver stands for a real device: it consumes audio at the device's pace.
 TEST(Audio, DeviceOutputRunsOnSdlsDummyDriverAndFailsWithoutADriver) {
     setenv("SDL_AUDIODRIVER", "vl_no_such_driver", 1);
