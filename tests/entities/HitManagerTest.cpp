@@ -14,6 +14,7 @@
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/VLEntity.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
@@ -73,6 +74,13 @@ protected:
             if (size_t at = line.find("): "); at != std::string::npos)
                 texts.push_back(line.substr(at + 3));
         return texts;
+    }
+
+    [[nodiscard]] int CountLines(const std::string& text) const {
+        int count = 0;
+        for (const std::string& line : LogTexts())
+            count += line == text ? 1 : 0;
+        return count;
     }
 
     TempFolder game;
@@ -372,4 +380,34 @@ TEST_F(HitManagerTest, SkippingTreesThatCannotMeetGivesTheRecordsOfTestingEveryP
     }
     // The scenes are busy enough to mean something.
     EXPECT_GT(totalHits, 200u);
+}
+
+TEST_F(HitManagerTest, EntitiesMovedByTheirBehavioursMeetInTheManagerTick) {
+    auto ship = XmlFromText(R"(<Entity Name="Ship" sHitGroup="Zevezodoz" sHitsWith="Enemy">
+        <Model FileName="Ship.xml"/><AIList/></Entity>)");
+    auto enemy = XmlFromText(R"(<Entity Name="Drone" sHitGroup="Enemy"><Model FileName="Drone.xml"/><AIList>
+        <PrefixAIList><AI Name="CAIPosition" p3Position="0,10,0"/><AI Name="CAIMoveY" fSpeed="-30"/></PrefixAIList>
+        </AIList></Entity>)");
+    CEntity* shipEntity = new CVLEntity();
+    CEntity* droneEntity = new CVLEntity();
+    ASSERT_TRUE(shipEntity->InitFromXml(*ship));
+    ASSERT_TRUE(droneEntity->InitFromXml(*enemy));
+
+    // Boxes of +-1: the drone, 1 unit nearer each tick, touches the ship at y = 2 in tick 8.
+    enEntityManager& manager = enEntityManager::GetInstance();
+    const enHitManager& hits = enHitManager::GetInstance();
+    for (int tick = 1; tick <= 7; ++tick) {
+        manager.Tick();
+        EXPECT_TRUE(hits.GetHits().empty()) << "tick " << tick;
+    }
+    manager.Tick();
+    ASSERT_EQ(1u, hits.GetHits().size());
+    EXPECT_EQ(shipEntity, hits.GetHits()[0].first);
+    EXPECT_EQ(droneEntity, hits.GetHits()[0].second);
+    EXPECT_EQ((Box3{{-1.0f, 1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}}), hits.GetHits()[0].box);
+    EXPECT_EQ(1, CountLines("Found Hit between \"Ship\" and \"Drone\"."));
+
+    // Deleting the world outside the tick leaves no record behind.
+    manager.DeleteAllEntities();
+    EXPECT_TRUE(hits.GetHits().empty());
 }
