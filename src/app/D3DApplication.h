@@ -25,6 +25,8 @@ struct tRunOptions {
     bool headless = false;  // no window on a display; offscreen GL or the recording device
     bool fixedStep = false; // every frame step runs one tick; time moves only by ticks
     int tickLimit = 0;      // > 0: close the window after that many ticks
+    std::string recordFile; // the input of every frame step written here
+    std::string replayFile; // the input of every frame step read from here, not the devices
     std::string screenshotFolder;
     int screenshotEvery = 0;
 };

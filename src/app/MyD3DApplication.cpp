@@ -7,6 +7,8 @@
 #include "data/MessageQueue.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"
+#include "input/InputDeviceManager.h"
+#include "input/InputSystem.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -109,14 +111,15 @@ HResult CMyD3DApplication::InitApplication() {
     tWindowMessage paint;
     paint.type = WindowMessage::Paint;
     HandleWindowMessage(paint);
-    // The input device manager starts on the top-level window here and, only if it started,
-    // the keyboard, mouse and joystick controllers are made; then the sound system starts.
+    // The device manager and, only if it started, the keyboard, mouse and joystick controllers.
+    StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile);
+    // The sound system starts here.
     return kOk;
 }
 
 HResult CMyD3DApplication::ShutdownApplication() {
-    // The profiles and then the high-score table are saved here; then the input device
-    // manager and the input controllers are destroyed.
+    // The profiles and then the high-score table are saved here.
+    ShutdownInput();
     // A run without a window (headless) has no window settings of the player's to keep.
     if (m_window)
         WriteSettings();
@@ -153,10 +156,10 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         return 0;
     }
     case WindowMessage::KeyDown:
-        // The input device manager's key-pressed flag is set here.
+        CInputDeviceManager::GetInstance().OnKeyDownMessage();
         return 0;
     case WindowMessage::Character:
-        // The character joins the input device manager's typed-characters buffer here.
+        CInputDeviceManager::GetInstance().OnCharacterMessage(static_cast<char>(message.param));
         return 0;
     case WindowMessage::Command:
         if (message.param == kCommandToggleFullscreen) {
@@ -200,8 +203,8 @@ void CMyD3DApplication::GameTick() {
     const int passes = m_actions.bFastForward ? 10 : 1;
     for (int i = 0; i < passes; ++i)
         TickManagers();
-    // The input device manager's typed characters and key-pressed flag are cleared here, so
-    // that each tick sees only what arrived since the previous one.
+    // Each tick sees only the characters and key presses that arrived since the previous one.
+    CInputDeviceManager::GetInstance().ClearTypedText();
 
     ++m_tickCount;
     if (m_runOptions.tickLimit > 0 && m_tickCount == m_runOptions.tickLimit) {
@@ -223,33 +226,15 @@ void CMyD3DApplication::TickManagers() {
 }
 
 HResult CMyD3DApplication::UpdateFrame() {
-    // The input device manager reads its devices here.
-    m_actions.ClearFrame();
-    // The input controllers write the actions here, unless left Alt is held, input is
-    // suppressed, or the input device manager says input is blocked.
-    if (m_actions.Left.bDown)
-        m_actions.fKeyboardX += 1.0f;
-    if (m_actions.Right.bDown)
-        m_actions.fKeyboardX -= 1.0f;
-    if (m_actions.Up.bDown)
-        m_actions.fKeyboardY += 1.0f;
-    if (m_actions.Down.bDown)
-        m_actions.fKeyboardY -= 1.0f;
-    for (int i = 0; i < kDeveloperAxisCount; ++i) {
-        if (m_actions.DeveloperNudgeIncrease[i].bDown)
-            m_actions.fDeveloperAxis[i] += 1.0f;
-        if (m_actions.DeveloperNudgeDecrease[i].bDown)
-            m_actions.fDeveloperAxis[i] -= 1.0f;
-    }
-    if (m_actions.DeveloperFastForward.bPressed)
-        m_actions.bFastForward = !m_actions.bFastForward;
-    m_actions.bSuppressInput = false;
+    // Devices read, the record cleared and refilled by the controllers, the keyboard and
+    // developer axes derived, fast-forward toggled, input suppression cleared.
+    UpdateInputFrame(m_actions);
 
     if (m_actions.DeveloperDeviceSettings.bPressed) {
         SetPaused(true);
         SelectDevice();
         SetPaused(false);
     }
-    // The camera manager puts its view and projection on the device here.
+    CCameraManager::GetInstance().Apply3D(*m_device);
     return kOk;
 }

@@ -4,6 +4,8 @@
 #include "app/MyD3DApplication.h"
 
 #include "data/Options.h"
+#include "entities/CameraManager.h"
+#include "input/InputDeviceManager.h"
 #include "platform/RenderDevice.h"
 
 #include <cstring>
@@ -56,16 +58,21 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
     device.SetRenderState(RenderState::Ambient, 0x00FFFFFFu);
     device.SetTransform(TransformType::World, Matrix4::Identity());
 
-    // Here the camera manager restores and applies its camera; the light manager clears its
-    // lights and takes a white directional light along the option p3LightVector (constant
-    // attenuation 1) as its static light.
+    CCameraManager::GetInstance().Restore(device);
+    CCameraManager::GetInstance().Apply3D(device);
+    // Here the light manager clears its lights and takes a white directional light along the
+    // option p3LightVector (constant attenuation 1) as its static light.
     device.SetRenderState(RenderState::LocalViewer, 1u);
     // Here the entity manager, the X-model manager and the font manager restore.
+
+    const SurfaceDesc backBuffer = device.GetBackBufferDesc();
+    // The system pointer maps onto the picture through the letterbox of the new back buffer.
+    CInputDeviceManager::GetInstance().SetPictureSize(static_cast<int>(backBuffer.width),
+                                                      static_cast<int>(backBuffer.height));
 
     void* data = nullptr;
     if (!m_pShadowQuad || Failed(m_pShadowQuad->Lock(0, 0, data, 0)))
         return kGenericFailure;
-    const SurfaceDesc backBuffer = device.GetBackBufferDesc();
     const auto w = static_cast<float>(backBuffer.width);
     const auto h = static_cast<float>(backBuffer.height);
     const tShadowVertex quad[4] = {

@@ -22,6 +22,8 @@ const char* const kUsage =
     "  --ticks N         close the window after N ticks\n"
     "  --screenshot DIR  save screenshots into DIR (with --every N: every N ticks)\n"
     "  --every N         screenshot interval in ticks (default 30)\n"
+    "  --record FILE     write the input of every frame step to FILE\n"
+    "  --replay FILE     play the input of every frame step back from FILE\n"
     "  --help            this text\n"
     "  --version         the version\n";
 
@@ -74,12 +76,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "VoidLancer: %s needs a positive number\n\n%s", arg, kUsage);
                 return 2;
             }
-        } else if (std::strcmp(arg, "--screenshot") == 0) {
+        } else if (std::strcmp(arg, "--screenshot") == 0 || std::strcmp(arg, "--record") == 0 ||
+                   std::strcmp(arg, "--replay") == 0) {
             if (!hasValue) {
-                std::fprintf(stderr, "VoidLancer: --screenshot needs a folder\n\n%s", kUsage);
+                std::fprintf(stderr, "VoidLancer: %s needs a %s\n\n%s", arg, arg[2] == 's' ? "folder" : "file",
+                             kUsage);
                 return 2;
             }
-            options.screenshotFolder = argv[++i];
+            std::string& target = arg[2] == 's'   ? options.screenshotFolder
+                                  : arg[4] == 'c' ? options.recordFile
+                                                  : options.replayFile;
+            target = argv[++i];
         } else {
             AppendArgument(commandLine, arg);
         }

@@ -44,10 +44,6 @@ private:
     std::vector<std::string>& m_calls;
 };
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 TEST_F(AppTest, StartupAndShutdownRunInOrder) {
     WriteOptionsLevel3();
     std::vector<std::string> calls;
