@@ -8,12 +8,28 @@
 #include <filesystem>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+// Mesa's GL drivers keep allocations until the process ends; they are not ours to free. The
+// driver libraries are pinned in memory (never unloaded when SDL lets go of GL), so the leak
+// checker can still tell whose allocations those are.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n"
+           "leak:libdrm\nleak:libEGL.so\nleak:libGLdispatch\nleak:libGL.so\n";
+}
+
 namespace {
+
+const bool g_driversPinned = [] {
+    for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
+}();
 
 constexpr uint32_t kWidth = 64, kHeight = 48;
 
