@@ -195,6 +195,8 @@ public:
                                                                ImageInfo* info = nullptr) = 0;
 
     // --- Drawing -----------------------------------------------------------------------------
+    // Only between BeginScene and EndScene; elsewhere a draw is refused (kDeviceInvalidCall).
+    // A draw of 0 primitives succeeds and draws nothing.
     // From stream 0: `primitiveCount` primitives starting at vertex `startVertex`.
     virtual DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     // From the index buffer: indices from `startIndex`; every index (plus the base vertex

@@ -246,7 +246,7 @@ struct DisplayMode {
 struct PresentParameters {
     uint32_t backBufferWidth = 640, backBufferHeight = 480;
     PixelFormat backBufferFormat = PixelFormat::X8R8G8B8;
-    bool windowed = true;               // false: desktop fullscreen, the back buffer letterboxed
+    bool windowed = true;               // kept for the settings; the window (Window.h) switches modes
     uint32_t fullscreenRefreshRate = 0; // kept for the settings; presentation follows the desktop
     bool vsync = true;                  // adaptive where the driver offers it
 };
