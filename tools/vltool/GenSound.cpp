@@ -1,9 +1,8 @@
-// Procedural sound effects and music for the game's content. Effects are short synthesised
-// gestures (sweeps, filtered noise, note sequences); music is a loop of a few bars over a minor
-// chord progression, written modulo its length so that note tails wrap round and the loop is
-// seamless.
-
-#include "GenSound.h"
+// vltool gensound OUTDIR: the game's sound effects (OUTDIR/Sound/*.wav, 16-bit mono 22050 Hz)
+// and music loops (OUTDIR/Music/action_world1..5.ogg and pad_world1..5.ogg, OGG Vorbis stereo
+// 22050 Hz), all procedural: every run synthesises the same sounds. Effects are short gestures
+// (sweeps, filtered noise, note sequences); music is a loop of a few bars over a minor chord
+// progression, written modulo its length so that note tails wrap round and the loop is seamless.
 
 #include <algorithm>
 #include <cmath>

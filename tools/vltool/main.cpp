@@ -24,6 +24,7 @@ constexpr tCommand kCommands[] = {
     {"xml2lbm", "xml2lbm IN.xml [OUT.lbm]      text XML to the binary form (OUT: IN ending in lbm)",
      RunXml2Lbm},
     {"lbm2xml", "lbm2xml IN.lbm [OUT.xml]      binary form to text XML (OUT: IN ending in xml)", RunLbm2Xml},
+    {"gensound", "gensound OUTDIR               synthesise the sound effects and music into OUTDIR", RunGenSound},
 };
 
 void PrintUsage(FILE* out) {
