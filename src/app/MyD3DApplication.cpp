@@ -4,9 +4,10 @@
 #include "app/ExternalDebug.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
-#include "data/MessageQueue.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"
+#include "entities/EntityManager.h"
+#include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputSystem.h"
 #include "platform/FileSystem.h"
@@ -113,6 +114,13 @@ HResult CMyD3DApplication::InitApplication() {
     HandleWindowMessage(paint);
     // The device manager and, only if it started, the keyboard, mouse and joystick controllers.
     StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile);
+    // "ExitApplication" closes the window the way its exit command does.
+    CSceneManager::GetInstance().SetExitHandler([] {
+        tWindowMessage exit;
+        exit.type = WindowMessage::Command;
+        exit.param = kCommandExit;
+        CD3DApplication::GetInstance().PostWindowMessage(exit);
+    });
     // The sound system starts here.
     return kOk;
 }
@@ -190,8 +198,8 @@ void CMyD3DApplication::ProcessCommandLine(const std::string& commandLine) {
             CDebugLog::GetInstance().WriteLevel(1, "Warning. Wrong command line switch found: \"%s\". Skipping.", item.text.c_str());
             continue;
         }
-        // The scene manager resets the current scene and loads item.text here.
-        CDebugLog::GetInstance().WriteLevel(3, "Command line scene: %s", item.text.c_str());
+        CSceneManager::GetInstance().ResetScene();
+        CSceneManager::GetInstance().LoadScene(item.text);
     }
 }
 
@@ -218,11 +226,10 @@ void CMyD3DApplication::TickManagers() {
     ++m_simulatedTickCount;
     CCameraManager::GetInstance().Tick();
     // Frontend manager tick.
-    // Entity manager tick: it starts with the message queue's delivery, then runs the
-    // entities. Until it exists the delivery runs here on its own.
-    CMessagesBroker::GetInstance().DeliverNext();
-    // Scene messages (reset, load, exit), level manager tick, sound and music tick, light
-    // manager tick, game manager tick.
+    // The entity manager's tick starts with the message queue's delivery.
+    enEntityManager::GetInstance().Tick();
+    CSceneManager::GetInstance().Tick();
+    // Level manager tick, sound and music tick, light manager tick, game manager tick.
 }
 
 HResult CMyD3DApplication::UpdateFrame() {

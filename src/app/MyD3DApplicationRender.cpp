@@ -5,6 +5,8 @@
 
 #include "data/Options.h"
 #include "entities/CameraManager.h"
+#include "entities/EntityManager.h"
+#include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "platform/RenderDevice.h"
 
@@ -26,13 +28,12 @@ constexpr uint32_t kShadowColor = 0x7F000000u; // black, alpha 127
 } // namespace
 
 HResult CMyD3DApplication::InitDeviceObjects() {
-    // The entity manager's device initialisation runs here.
+    (void)enEntityManager::GetInstance().InitDeviceObjects(m_device.get());
     if (Failed(m_device->CreateVertexBuffer(kShadowQuadBytes, Usage::WriteOnly, kShadowFvf, Pool::Managed,
                                             m_pShadowQuad)))
         return kGenericFailure;
-    // The scene manager loads "Intro.xml" here; until it does, the scene stays empty and the
-    // result says so (1 is not a failure).
-    return kOkNothingDone;
+    // 1 (not a failure) when the intro could not be loaded.
+    return CSceneManager::GetInstance().LoadScene("Intro.xml") ? kOk : kOkNothingDone;
 }
 
 HResult CMyD3DApplication::RestoreDeviceObjects() {
@@ -63,7 +64,8 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
     // Here the light manager clears its lights and takes a white directional light along the
     // option p3LightVector (constant attenuation 1) as its static light.
     device.SetRenderState(RenderState::LocalViewer, 1u);
-    // Here the entity manager, the X-model manager and the font manager restore.
+    (void)enEntityManager::GetInstance().RestoreDeviceObjects();
+    // Here the X-model manager and the font manager restore.
 
     const SurfaceDesc backBuffer = device.GetBackBufferDesc();
     // The system pointer maps onto the picture through the letterbox of the new back buffer.
@@ -87,16 +89,18 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
 }
 
 HResult CMyD3DApplication::InvalidateDeviceObjects() {
-    // The entity manager, the X-model manager, the font manager and the deferral buffer
-    // invalidate here.
+    (void)enEntityManager::GetInstance().InvalidateDeviceObjects();
+    // The X-model manager, the font manager and the deferral buffer invalidate here.
     return kOk;
 }
 
 HResult CMyD3DApplication::DeleteDeviceObjects() {
     m_pShadowQuad.reset();
-    // Here the active entities are listed in the log and the entity manager's device objects
-    // deleted; then all entities, the cached textures, the level manager, the X-model manager
-    // and the font manager go.
+    enEntityManager& entities = enEntityManager::GetInstance();
+    entities.DumpEntities(nullptr, 1);
+    (void)entities.DeleteDeviceObjects();
+    entities.DeleteAllEntities();
+    // Here the cached textures, the level manager, the X-model manager and the font manager go.
     return kOk;
 }
 
@@ -107,11 +111,11 @@ HResult CMyD3DApplication::RenderFrame() {
         return kOk;
     device.SetTransform(TransformType::World, Matrix4::Identity());
     device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
-    // The entity manager draws all entities here, in their sort order.
+    enEntityManager::GetInstance().RenderAll();
 
     const CGlobalOptions& options = CGlobalOptions::GetInstance();
     if (options.bRenderShadows) {
-        // The entity manager draws every shadow volume into the stencil here.
+        enEntityManager::GetInstance().RenderAllShadows();
         RenderShadowQuad();
     }
     // With options.bRenderEggs the level manager draws its spawn points here.
