@@ -34,7 +34,14 @@ void CD3DApplication::SetRunOptions(const tRunOptions& options) {
             CFrameClock::GetInstance().Stop();
         m_fTickAccumulator = g_fTickLength;
     }
-    MessageBox::SetEnabled(!options.headless);
+    // Runs that end by themselves wait for nobody: their boxes go to standard error.
+    MessageBox::SetEnabled(!options.headless && options.tickLimit == 0);
+    if (options.headless) {
+        // Nobody sees the window: the same small window every time, whatever the registry says.
+        m_bStartFullscreen = false;
+        m_dwCreationWidth = 640;
+        m_dwCreationHeight = 480;
+    }
 }
 
 void CD3DApplication::SetPaused(bool pause) {
@@ -78,13 +85,19 @@ bool CD3DApplication::EnumerateDevices() {
     if (m_bVideoStarted)
         m_fullscreenModes = CWindow::EnumerateDisplayModes(640, 480, 15);
 
-    // The reference device draws nothing, so it works everywhere, windowed and fullscreen.
+    // The GL device needs video for its window; whether GL itself is there shows only when
+    // the device is made (InitEnvironment then falls back). The reference device draws
+    // nothing, so it works everywhere.
     const DeviceCaps caps;
-    for (VertexProcessing processing : {VertexProcessing::Software, VertexProcessing::Mixed,
-                                        VertexProcessing::Hardware, VertexProcessing::PureHardware}) {
-        if (!Failed(CheckDeviceCaps(caps, processing, PixelFormat::X8R8G8B8))) {
-            m_enumeratedDevices.push_back(DeviceType::Reference);
-            break;
+    for (DeviceType type : {DeviceType::Hardware, DeviceType::Reference}) {
+        if (type == DeviceType::Hardware && !m_bVideoStarted)
+            continue;
+        for (VertexProcessing processing : {VertexProcessing::Software, VertexProcessing::Mixed,
+                                            VertexProcessing::Hardware, VertexProcessing::PureHardware}) {
+            if (!Failed(CheckDeviceCaps(caps, processing, PixelFormat::X8R8G8B8))) {
+                m_enumeratedDevices.push_back(type);
+                break;
+            }
         }
     }
     return !m_enumeratedDevices.empty();
@@ -139,14 +152,12 @@ HResult CD3DApplication::ChooseInitialD3DSettings() {
 }
 
 HResult CD3DApplication::CreateApplication(int /*iconResourceId*/) {
-    // SDL's video stands for the Direct3D object. Headless runs need none: without a display
-    // they draw on the recording device.
-    if (!m_runOptions.headless) {
-        m_bVideoStarted = CWindow::InitVideo(false);
-        if (!m_bVideoStarted) {
-            ShowError(kErrNoDirect3D, ErrorKind::MustExit);
-            return kErrNoDirect3D;
-        }
+    // SDL's video stands for the Direct3D object. Headless runs use the offscreen driver and
+    // without it draw on the recording device.
+    m_bVideoStarted = CWindow::InitVideo(m_runOptions.headless);
+    if (!m_bVideoStarted && !m_runOptions.headless) {
+        ShowError(kErrNoDirect3D, ErrorKind::MustExit);
+        return kErrNoDirect3D;
     }
     CDebugLog::GetInstance().WriteLevel(3, "Device creaded.");
     if (!EnumerateDevices()) {
@@ -215,24 +226,32 @@ HResult CD3DApplication::CreateDevice(DeviceType type) {
     PresentParameters& pp = m_settings.present;
     pp.windowed = m_settings.windowed;
     pp.fullscreenRefreshRate = m_settings.windowed ? 0 : static_cast<uint32_t>(m_settings.fullscreenMode.refreshRate);
-    // Fullscreen covers the desktop without changing its mode; the window reports its new size
-    // when the window manager has applied it (and CheckClientSize follows).
-    int width = m_rcWindowClient.Width();
-    int height = m_rcWindowClient.Height();
-    if (!m_settings.windowed && m_window && (width != m_desktopMode.width || height != m_desktopMode.height)) {
-        width = m_desktopMode.width;
-        height = m_desktopMode.height;
-    }
-    pp.backBufferWidth = static_cast<uint32_t>(width > 0 ? width : m_dwCreationWidth);
-    pp.backBufferHeight = static_cast<uint32_t>(height > 0 ? height : m_dwCreationHeight);
+    SetBackBufferSize();
 
     m_device.reset();
-    if (type == DeviceType::Reference)
+    if (type == DeviceType::Hardware && m_window)
+        m_device = CreateGlDevice(m_window->GetNativeHandle(), pp);
+    else if (type == DeviceType::Reference)
         m_device = CreateRecordingDevice(static_cast<int>(pp.backBufferWidth), static_cast<int>(pp.backBufferHeight));
     if (!m_device)
         return kErrNoHardwareDevice;
     m_caps = m_device->GetDeviceCaps();
     return kOk;
+}
+
+void CD3DApplication::SetBackBufferSize() {
+    // Windowed, the back buffer is the client area. Fullscreen covers the desktop without
+    // changing its mode, and the picture is drawn at the chosen fullscreen mode's size and
+    // letterboxed onto it.
+    int width = m_rcWindowClient.Width();
+    int height = m_rcWindowClient.Height();
+    if (!m_settings.windowed) {
+        const tDisplayMode& mode = m_settings.fullscreenMode;
+        width = mode.width > 0 ? mode.width : m_desktopMode.width;
+        height = mode.height > 0 ? mode.height : m_desktopMode.height;
+    }
+    m_settings.present.backBufferWidth = static_cast<uint32_t>(width > 0 ? width : m_dwCreationWidth);
+    m_settings.present.backBufferHeight = static_cast<uint32_t>(height > 0 ? height : m_dwCreationHeight);
 }
 
 void CD3DApplication::SetupCursor() {

@@ -32,7 +32,7 @@ struct tRunOptions {
 };
 
 // The devices the frame can choose from: the GL device, and a reference device that draws
-// nothing (the recording device) for machines without GL.
+// nothing (the recording device) for machines without GL and displayless runs.
 enum class DeviceType { Hardware, Reference };
 enum class VertexProcessing { Software, Mixed, Hardware, PureHardware };
 
@@ -165,6 +165,8 @@ protected:
 private:
     bool EnumerateDevices();
     HResult CreateDevice(DeviceType type);
+    // The back-buffer size of the current mode into the present parameters.
+    void SetBackBufferSize();
     void SetupCursor();
     void ReleaseDevice();
     void ReadClientRects();

@@ -76,19 +76,8 @@ HResult CD3DApplication::ToggleWindowed() {
     // Fullscreen covers the desktop without changing its mode, so the adapter's format and size
     // are the same in both modes: a reset with the new back-buffer size always does.
     ReadClientRects();
-    PresentParameters& pp = m_settings.present;
-    pp.windowed = m_settings.windowed;
-    if (m_settings.windowed) {
-        pp.backBufferWidth = static_cast<uint32_t>(m_rcWindowClient.Width());
-        pp.backBufferHeight = static_cast<uint32_t>(m_rcWindowClient.Height());
-    } else {
-        pp.backBufferWidth = static_cast<uint32_t>(m_desktopMode.width);
-        pp.backBufferHeight = static_cast<uint32_t>(m_desktopMode.height);
-    }
-    if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) {
-        pp.backBufferWidth = static_cast<uint32_t>(m_dwCreationWidth);
-        pp.backBufferHeight = static_cast<uint32_t>(m_dwCreationHeight);
-    }
+    m_settings.present.windowed = m_settings.windowed;
+    SetBackBufferSize();
     HResult hr = ResetEnvironment();
     m_bIgnoreSizeChange = false;
     if (Failed(hr)) {
@@ -105,7 +94,8 @@ HResult CD3DApplication::ToggleWindowed() {
 }
 
 void CD3DApplication::CheckClientSize() {
-    if (m_bIgnoreSizeChange)
+    // Fullscreen pictures keep their mode's size whatever the window does.
+    if (m_bIgnoreSizeChange || !m_settings.windowed)
         return;
     const tRect old = m_rcWindowClient;
     ReadClientRects();

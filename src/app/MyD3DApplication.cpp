@@ -128,8 +128,8 @@ HResult CMyD3DApplication::InitApplication() {
 HResult CMyD3DApplication::ShutdownApplication() {
     // The profiles and then the high-score table are saved here.
     ShutdownInput();
-    // A run without a window (headless) has no window settings of the player's to keep.
-    if (m_window)
+    // A headless run has no window settings of the player's to keep.
+    if (!m_runOptions.headless)
         WriteSettings();
     CGlobalOptions::GetInstance().Save();
     // The sound system is destroyed last.

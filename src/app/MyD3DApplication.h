@@ -67,10 +67,14 @@ private:
     // Steps 2 to 9 of the tick: every manager once, in order.
     void TickManagers();
     void RenderShadowQuad();
+    // The back buffer as a PNG into the screenshot folder, named by the tick.
+    void SaveScreenshot();
 
     tActionState m_actions{};
     std::unique_ptr<VertexBuffer> m_pShadowQuad;
     int m_secondMarkCounter = 0;
     int m_tickCount = 0;
     int m_simulatedTickCount = 0;
+    int m_lastScreenshotTick = -1;
+    bool m_bScreenshotFailureLogged = false;
 };

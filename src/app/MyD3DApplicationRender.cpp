@@ -3,12 +3,17 @@
 
 #include "app/MyD3DApplication.h"
 
+#include "app/DebugLog.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
+#include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstring>
 
@@ -120,7 +125,35 @@ HResult CMyD3DApplication::RenderFrame() {
     }
     // With options.bRenderEggs the level manager draws its spawn points here.
     device.EndScene();
+
+    const int every = m_runOptions.screenshotEvery;
+    if (every > 0 && !m_runOptions.screenshotFolder.empty() && m_tickCount % every == 0 &&
+        m_tickCount != m_lastScreenshotTick) {
+        m_lastScreenshotTick = m_tickCount;
+        SaveScreenshot();
+    }
     return kOk;
+}
+
+void CMyD3DApplication::SaveScreenshot() {
+    // The folder comes from the command line in the host's form.
+    const std::string& folder = m_runOptions.screenshotFolder;
+    std::string engineFolder;
+    if (folder.front() == '/') {
+        engineFolder = FileSystem::FromHostPath(folder);
+    } else {
+        engineFolder = FileSystem::GetCurrentFolder() + "\\" + folder;
+        std::replace(engineFolder.begin(), engineFolder.end(), '/', '\\');
+    }
+    FileSystem::CreateFolders(engineFolder);
+    char name[32];
+    std::snprintf(name, sizeof name, "\\Shot%06d.png", m_tickCount);
+    if (!SaveScreenshotPng(*m_device, engineFolder + name) && !m_bScreenshotFailureLogged) {
+        m_bScreenshotFailureLogged = true;
+        // Once per run: a device without pixels (the recording device) fails every time.
+        CDebugLog::GetInstance().WriteLevel(1, "Warning: Could not write the screenshot %s%s.", engineFolder.c_str(),
+                                            name);
+    }
 }
 
 void CMyD3DApplication::RenderShadowQuad() {

@@ -128,30 +128,49 @@ TEST_F(AppTest, CommandLineIsLoggedAndStrayWordsAreSkipped) {
     CMyD3DApplication& app = CMyD3DApplication::GetInstance();
     app.ProcessCommandLine("");
     app.ProcessCommandLine("--frobnicate /scene \"Two Words.xml\"");
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "CommandLine: --frobnicate /scene \"Two Words.xml\"");
-    EXPECT_EQ(lines.back(), "Warning. Wrong command line switch found: \"--frobnicate\". Skipping.");
-    EXPECT_EQ(Only(lines, {"CommandLine: "}), std::vector<std::string>{}) << "the empty command line is not logged";
+    const std::vector<std::string> expected = {
+        "CommandLine: --frobnicate /scene \"Two Words.xml\"",
+        "Warning. Wrong command line switch found: \"--frobnicate\". Skipping.",
+    };
+    EXPECT_EQ(Only(LogLines(), {"CommandLine: ", expected[0], expected[1]}), expected)
+        << "logged once each, in order; the empty command line is not logged";
 }
 
-TEST_F(AppTest, RegistrySettingsMissingKeepDefaultsAndWrittenOnesAreReadNextTime) {
-    {
-        CMyD3DApplication::Install();
-        CMyD3DApplication& app = CMyD3DApplication::GetInstance();
-        app.SetRunOptions(Headless());
-        ASSERT_EQ(app.CreateApplication(101), kOk);
-        // No display: no fullscreen mode, so the defaults give a 640 x 480 window.
-        EXPECT_TRUE(app.IsWindowed());
-        EXPECT_EQ(app.GetDeviceSettings().present.backBufferWidth, 640u);
-        EXPECT_EQ(app.GetDeviceSettings().present.backBufferHeight, 480u);
-        app.WriteSettings();
-        app.ReleaseInstance();
+// Shows what the registry settings were read into.
+class SettingsProbe final : public CMyD3DApplication {
+public:
+    [[nodiscard]] std::vector<int> Read() const {
+        return {m_dwCreationWidth, m_dwCreationHeight, m_dwFullScreenWidth, m_dwFullScreenHeight,
+                m_dwFullScreenRefreshRate, m_bStartFullscreen ? 1 : 0};
     }
+};
+
+TEST_F(AppTest, RegistrySettingsMissingKeepDefaultsAndWrittenOnesAreReadNextTime) {
+    auto* first = new SettingsProbe();
+    EXPECT_EQ(first->Read(), (std::vector<int>{640, 480, 800, 600, 75, 1}));
+    first->SetRunOptions(Headless());
+    ASSERT_EQ(first->CreateApplication(101), kOk);
+    // Headless runs are windowed at 640 x 480 and write nothing at shutdown.
+    EXPECT_TRUE(first->IsWindowed());
+    EXPECT_EQ(first->GetDeviceSettings().present.backBufferWidth, 640u);
+    tWindowMessage close;
+    close.type = WindowMessage::Close;
+    first->HandleWindowMessage(close);
+    EXPECT_FALSE(game.Has("config/VoidLancer/Registry.ini"));
+    first->WriteSettings();
+
+    // The offscreen display offers a fullscreen mode, which is written; without one the wish
+    // read at the start is kept.
     const CRegistryKey key(kRegistryKeyPath);
+    const tDisplayMode& mode = first->GetDeviceSettings().fullscreenMode;
+    const bool haveMode = mode.width > 0;
     const std::pair<const char*, uint32_t> written[] = {
-        {"Width", 640}, {"Height", 480}, {"FullScreenWidth", 800},
-        {"FullScreenHeight", 600}, {"FullScreenRefreshRate", 75}, {"FullScreen", 0},
+        {"Width", 640},
+        {"Height", 480},
+        {"FullScreenWidth", haveMode ? static_cast<uint32_t>(mode.width) : 800u},
+        {"FullScreenHeight", haveMode ? static_cast<uint32_t>(mode.height) : 600u},
+        {"FullScreenRefreshRate", haveMode ? static_cast<uint32_t>(mode.refreshRate) : 75u},
+        {"FullScreen", 0},
     };
     for (const auto& [name, want] : written) {
         uint32_t value = 12345;
@@ -159,28 +178,23 @@ TEST_F(AppTest, RegistrySettingsMissingKeepDefaultsAndWrittenOnesAreReadNextTime
         EXPECT_EQ(value, want) << name;
     }
 
+    first->ReleaseInstance();
+
     CRegistryKey edit(kRegistryKeyPath);
     edit.SetDword("Width", 1024);
-    edit.SetDword("Height", 700);
+    edit.SetDword("FullScreenWidth", 1280);
+    edit.SetDword("FullScreenHeight", 1024);
+    edit.SetDword("FullScreenRefreshRate", 60);
     ASSERT_TRUE(edit.Flush());
-    CD3DApplication::SetFactory(nullptr);
-    CMyD3DApplication& next = CMyD3DApplication::GetInstance();
-    next.SetRunOptions(Headless());
-    ASSERT_EQ(next.CreateApplication(101), kOk);
-    EXPECT_EQ(next.GetDeviceSettings().present.backBufferWidth, 1024u);
-    EXPECT_EQ(next.GetDeviceSettings().present.backBufferHeight, 700u);
-}
+    auto* next = new SettingsProbe();
+    EXPECT_EQ(next->Read(), (std::vector<int>{1024, 480, 1280, 1024, 60, 0}));
+    next->ReleaseInstance();
 
-TEST_F(AppTest, UnusableRegistrySizesFallBackToTheDefault) {
-    CRegistryKey edit(kRegistryKeyPath);
     edit.SetDword("Width", 0);
     edit.SetDword("Height", 0xFFFFFFFFu);
     ASSERT_TRUE(edit.Flush());
-    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
-    app.SetRunOptions(Headless());
-    ASSERT_EQ(app.CreateApplication(101), kOk);
-    EXPECT_EQ(app.GetDeviceSettings().present.backBufferWidth, 640u);
-    EXPECT_EQ(app.GetDeviceSettings().present.backBufferHeight, 480u);
+    auto* damaged = new SettingsProbe();
+    EXPECT_EQ(damaged->Read(), (std::vector<int>{640, 480, 1280, 1024, 60, 0})) << "unusable sizes fall back";
 }
 
 TEST(ErrorText, TextsByCodeAndKind) {
