@@ -92,7 +92,7 @@ DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, u
         glDrawArrays(Mode(type), 0, static_cast<GLsizei>(count));
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
-        SetupArrays(nullptr, stride, false);
+        SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawArrays(Mode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
@@ -111,7 +111,8 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
     auto* ib = static_cast<const GlIndexBuffer*>(m_state.indices);
     uint32_t stride = m_state.streamStride;
     uint32_t last = minIndex + numVertices - 1;
-    const void* indexOffset = reinterpret_cast<const void*>(uintptr_t{startIndex} * 2);
+    const void* indexOffset = ib->GetName() ? reinterpret_cast<const void*>(uintptr_t{startIndex} * 2)
+                                            : static_cast<const void*>(ib->Indices() + startIndex);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->GetName());
     if (pretransformed) {
         // Only the vertices the draw uses are converted; indices are shifted back onto them.
@@ -121,7 +122,7 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
                                       indexOffset, -static_cast<GLint>(minIndex));
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
-        SetupArrays(nullptr, stride, false);
+        SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                                       indexOffset, static_cast<GLint>(m_state.baseVertexIndex));
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -38,6 +38,8 @@ UploadFormat FormatFor(PixelFormat format) {
 
 GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
     : VertexBufferBase(&device, length, usage, fvf, pool) {
+    if (usage & Usage::Dynamic)
+        return;  // drawn from the CPU copy (see GlResources.h)
     glGenBuffers(1, &m_name);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
     glBufferData(GL_ARRAY_BUFFER, length, Memory().Data(), BufferUsage(usage));
@@ -45,16 +47,19 @@ GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage
 }
 
 GlVertexBuffer::~GlVertexBuffer() {
-    if (IsAttached())
+    if (IsAttached() && m_name)
         glDeleteBuffers(1, &m_name);
 }
 
 void GlVertexBuffer::OnUnlocked(const LockRecord& lock) {
-    UploadBuffer(GL_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
+    if (m_name)
+        UploadBuffer(GL_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, Pool pool)
     : IndexBufferBase(&device, length, usage, pool) {
+    if (usage & Usage::Dynamic)
+        return;
     glGenBuffers(1, &m_name);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, length, Memory().Data(), BufferUsage(usage));
@@ -62,12 +67,13 @@ GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, 
 }
 
 GlIndexBuffer::~GlIndexBuffer() {
-    if (IsAttached())
+    if (IsAttached() && m_name)
         glDeleteBuffers(1, &m_name);
 }
 
 void GlIndexBuffer::OnUnlocked(const LockRecord& lock) {
-    UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
+    if (m_name)
+        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
 }
 
 GlTexture::GlTexture(GlDevice& device, const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied)

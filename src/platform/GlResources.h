@@ -2,6 +2,10 @@
 
 // GlDevice's buffers and textures: the CPU copy of DeviceResources plus a GL object that is
 // updated when a write lock closes. Internal to the GL back end.
+//
+// Dynamic buffers have no GL buffer (name 0): they are drawn straight from their CPU copy, so GL
+// copies only the vertices a draw uses. A GL buffer would need the whole locked range uploaded
+// on every unlock, and callers lock dynamic buffers from an offset to the end.
 
 #include "platform/DeviceResources.h"
 
@@ -14,6 +18,7 @@ class GlVertexBuffer final : public VertexBufferBase {
 public:
     GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
     ~GlVertexBuffer() override;
+    // 0 for a dynamic buffer.
     [[nodiscard]] uint32_t GetName() const noexcept { return m_name; }
 
 private:

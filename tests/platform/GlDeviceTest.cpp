@@ -422,6 +422,44 @@ TEST_F(GlDeviceTest, IndexedDrawsFromDynamicBuffersHonourDiscardAndBaseVertex) {
     EXPECT_EQ(m_device->Reset(params), kDeviceOk);
 }
 
+TEST_F(GlDeviceTest, TransformedDrawsFromDynamicBuffersSeeTheirLatestContents) {
+    Identity3D();
+    m_device->SetRenderState(RenderState::Lighting, false);
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    m_device->SetRenderState(RenderState::CullMode, CullMode::None);
+    std::unique_ptr<VertexBuffer> vb;
+    std::unique_ptr<IndexBuffer> ib;
+    ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(Vertex), Usage::Dynamic, kLitFvf, Pool::Default, vb), kDeviceOk);
+    ASSERT_EQ(m_device->CreateIndexBuffer(6 * 2, Usage::Dynamic, Pool::Default, ib), kDeviceOk);
+    void* data = nullptr;
+    auto writeQuad = [&](uint32_t first, float x, uint32_t colour, uint32_t flags) {
+        ASSERT_EQ(vb->Lock(first * sizeof(Vertex), 4 * sizeof(Vertex), data, flags), kDeviceOk);
+        const Vertex q[4] = {{x, 0.5f, 0.5f, 0, 0, -1, colour}, {x + 0.25f, 0.5f, 0.5f, 0, 0, -1, colour},
+                             {x, 0, 0.5f, 0, 0, -1, colour}, {x + 0.25f, 0, 0.5f, 0, 0, -1, colour}};
+        std::memcpy(data, q, sizeof q);
+        ASSERT_EQ(vb->Unlock(), kDeviceOk);
+    };
+    ASSERT_EQ(ib->Lock(0, 0, data, LockFlags::Discard), kDeviceOk);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, indices, sizeof indices);
+    ASSERT_EQ(ib->Unlock(), kDeviceOk);
+    m_device->SetFvf(kLitFvf);
+    m_device->SetStreamSource(vb.get(), sizeof(Vertex));
+    m_device->SetIndices(ib.get(), 4);
+    writeQuad(0, -1.0f, 0xFFFF0000u, LockFlags::Discard);
+    ASSERT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), kDeviceOk);
+    writeQuad(4, 0.0f, 0xFF00FF00u, LockFlags::NoOverwrite);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kDeviceOk);
+    writeQuad(0, 0.5f, 0xFF0000FFu, LockFlags::Discard);
+    ASSERT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), kDeviceOk);
+    // Quads sit in the upper half: x -1..-0.75, 0..0.25 and 0.5..0.75 of clip space.
+    EXPECT_EQ(Pixel(3, 18), 0xFF0000u);
+    EXPECT_EQ(Pixel(35, 18), 0x00FF00u);
+    EXPECT_EQ(Pixel(51, 18), 0x0000FFu);
+    m_device->SetStreamSource(nullptr, 0);
+    m_device->SetIndices(nullptr, 0);
+}
+
 TEST_F(GlDeviceTest, ResetResizesAndLossIsReportedUntilThen) {
     ASSERT_EQ(m_device->EndScene(), kDeviceOk);
     EXPECT_EQ(m_device->Present(), kDeviceOk);
