@@ -1,13 +1,13 @@
 // GlDevice under Mesa llvmpipe (SDL's offscreen driver): a 640x480 frame of 2000 textured
 // triangles in 200 draw calls, and the cost of applying a recorded state block.
 
-#include "platform/RenderDevice.h"
-
 #include <cstdlib>
 #include <vector>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include "platform/RenderDevice.h"
 
 namespace {
 
@@ -57,9 +57,12 @@ StateBlockHandle RecordModelBlock(RenderDevice& d, bool alt) {
     d.SetRenderState(RenderState::SpecularEnable, alt);
     d.SetRenderState(RenderState::CullMode, alt ? CullMode::None : CullMode::Clockwise);
     for (uint32_t stage = 0; stage < 2; ++stage) {
-        d.SetTextureStageState(stage, StageState::MagFilter, alt ? TextureFilter::Point : TextureFilter::Linear);
-        d.SetTextureStageState(stage, StageState::MinFilter, alt ? TextureFilter::Point : TextureFilter::Linear);
-        d.SetTextureStageState(stage, StageState::MipFilter, alt ? TextureFilter::None : TextureFilter::Linear);
+        d.SetTextureStageState(stage, StageState::MagFilter,
+                               alt ? TextureFilter::Point : TextureFilter::Linear);
+        d.SetTextureStageState(stage, StageState::MinFilter,
+                               alt ? TextureFilter::Point : TextureFilter::Linear);
+        d.SetTextureStageState(stage, StageState::MipFilter,
+                               alt ? TextureFilter::None : TextureFilter::Linear);
         d.SetTextureStageState(stage, StageState::TexCoordIndex, 0u);
     }
     d.SetTextureStageState(0, StageState::AddressU, TextureAddress::Wrap);
@@ -127,7 +130,8 @@ void BM_Frame2000TexturedTriangles200Draws(benchmark::State& state) {
         vb->Unlock();
     }
     d->SetTransform(TransformType::View, Matrix4::Identity());
-    d->SetTransform(TransformType::Projection, Matrix4::PerspectiveFovLH(0.7853982f, 640.0f / 480.0f, 1.0f, 300.0f));
+    d->SetTransform(TransformType::Projection,
+                    Matrix4::PerspectiveFovLH(0.7853982f, 640.0f / 480.0f, 1.0f, 300.0f));
     d->SetRenderState(RenderState::Lighting, false);
     d->SetTextureStageState(0, StageState::MinFilter, TextureFilter::Linear);
     d->SetTextureStageState(0, StageState::MagFilter, TextureFilter::Linear);
@@ -179,7 +183,8 @@ void BM_ApplyStateBlockAndDrawGl(benchmark::State& state) {
         return;
     }
     StateBlockHandle blocks[2] = {RecordModelBlock(*d, false), RecordModelBlock(*d, true)};
-    const Vertex tri[3] = {{0, 0, 0.5f, 0xFFFFFFFFu, 0, 0}, {0.01f, 0, 0.5f, 0xFFFFFFFFu, 1, 0},
+    const Vertex tri[3] = {{0, 0, 0.5f, 0xFFFFFFFFu, 0, 0},
+                           {0.01f, 0, 0.5f, 0xFFFFFFFFu, 1, 0},
                            {0, -0.01f, 0.5f, 0xFFFFFFFFu, 0, 1}};
     d->SetFvf(kFvf);
     d->BeginScene();

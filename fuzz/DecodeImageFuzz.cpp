@@ -2,11 +2,11 @@
 // decoded image must be self-consistent: every level exactly as large as its format and size
 // say, and convertible to ARGB without reading past its bytes.
 
-#include "platform/Image.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedImage image;

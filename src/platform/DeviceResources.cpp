@@ -1,9 +1,9 @@
 #include "platform/DeviceResources.h"
 
-#include "platform/Image.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/Image.h"
 
 BufferMemory::BufferMemory(uint32_t length, uint32_t usage, Pool pool)
     : m_bytes(length, 0), m_usage(usage), m_pool(pool) {}
@@ -40,8 +40,10 @@ DeviceResult BufferMemory::Unlock(LockRecord& finished) {
     return kDeviceOk;
 }
 
-VertexBufferBase::VertexBufferBase(StateCacheDevice* owner, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
-    : m_link(owner, static_cast<const VertexBuffer*>(this), pool), m_memory(length, usage, pool), m_fvf(fvf) {}
+VertexBufferBase::VertexBufferBase(StateCacheDevice* owner, uint32_t length, uint32_t usage, uint32_t fvf,
+                                   Pool pool)
+    : m_link(owner, static_cast<const VertexBuffer*>(this), pool), m_memory(length, usage, pool), m_fvf(fvf) {
+}
 
 VertexBufferDesc VertexBufferBase::GetDesc() const noexcept {
     return VertexBufferDesc{m_memory.Length(), m_memory.Usage(), m_fvf, m_memory.GetPool()};
@@ -78,8 +80,10 @@ DeviceResult IndexBufferBase::Unlock() {
     return result;
 }
 
-TextureBase::TextureBase(StateCacheDevice* owner, const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied)
-    : m_link(owner, static_cast<const Texture*>(this), spec.pool), m_spec(spec), m_levels(std::move(supplied)) {}
+TextureBase::TextureBase(StateCacheDevice* owner, const TextureSpec& spec,
+                         std::vector<std::vector<uint8_t>> supplied)
+    : m_link(owner, static_cast<const Texture*>(this), spec.pool), m_spec(spec),
+      m_levels(std::move(supplied)) {}
 
 DeviceResult TextureBase::GetLevelDesc(uint32_t level, SurfaceDesc& out) const {
     if (level >= m_spec.levels)

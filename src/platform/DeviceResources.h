@@ -4,10 +4,10 @@
 // rules of the device interface. GlDevice derives from these to upload on unlock;
 // RecordingDevice uses them as they are.
 
-#include "platform/StateCacheDevice.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/StateCacheDevice.h"
 
 struct LockRecord {
     uint32_t offset = 0, size = 0, flags = 0;
@@ -100,7 +100,9 @@ public:
     DeviceResult UnlockRect(uint32_t level) final;
 
     [[nodiscard]] const TextureSpec& GetSpec() const noexcept { return m_spec; }
-    [[nodiscard]] uint32_t GetSuppliedLevelCount() const noexcept { return static_cast<uint32_t>(m_levels.size()); }
+    [[nodiscard]] uint32_t GetSuppliedLevelCount() const noexcept {
+        return static_cast<uint32_t>(m_levels.size());
+    }
     [[nodiscard]] const std::vector<uint8_t>& GetLevelBytes(uint32_t level) const { return m_levels[level]; }
     [[nodiscard]] const StateCacheDevice* GetOwnerDevice() const noexcept { return m_link.GetOwner(); }
 

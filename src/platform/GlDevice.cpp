@@ -1,13 +1,13 @@
 #include "platform/GlDevice.h"
 
-#include "platform/GlHeaders.h"
-#include "platform/GlResources.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
+
+#include "platform/GlHeaders.h"
+#include "platform/GlResources.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ std::unique_ptr<RenderDevice> CreateGlDevice(void* sdlWindow, const PresentParam
     return device;
 }
 
-GlDevice::GlDevice(void* sdlWindow, const PresentParameters& params) : StateCacheDevice(params), m_window(sdlWindow) {}
+GlDevice::GlDevice(void* sdlWindow, const PresentParameters& params)
+    : StateCacheDevice(params), m_window(sdlWindow) {}
 
 GlDevice::~GlDevice() {
     if (!m_context)
@@ -96,7 +97,8 @@ bool GlDevice::Initialise() {
 }
 
 bool GlDevice::CreateBackBuffer() {
-    GLsizei w = static_cast<GLsizei>(m_params.backBufferWidth), h = static_cast<GLsizei>(m_params.backBufferHeight);
+    GLsizei w = static_cast<GLsizei>(m_params.backBufferWidth),
+            h = static_cast<GLsizei>(m_params.backBufferHeight);
     glGenFramebuffers(1, &m_framebuffer);
     glGenRenderbuffers(1, &m_colorBuffer);
     glGenRenderbuffers(1, &m_depthStencilBuffer);
@@ -107,7 +109,8 @@ bool GlDevice::CreateBackBuffer() {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_depthStencilBuffer);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete)
         DestroyBackBuffer();
@@ -238,7 +241,8 @@ DeviceResult GlDevice::Present() {
         GLint x0 = (dw - outW) / 2, y0 = (dh - outH) / 2;
         bool exact = outW == w && outH == h;
         // The back buffer is stored top row first: blit it upside down to stand upright.
-        glBlitFramebuffer(0, 0, w, h, x0, y0 + outH, x0 + outW, y0, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
+        glBlitFramebuffer(0, 0, w, h, x0, y0 + outH, x0 + outW, y0, GL_COLOR_BUFFER_BIT,
+                          exact ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(window);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -247,7 +251,8 @@ DeviceResult GlDevice::Present() {
 }
 
 SurfaceDesc GlDevice::GetBackBufferDesc() const {
-    return SurfaceDesc{m_params.backBufferFormat, Pool::Default, 0, m_params.backBufferWidth, m_params.backBufferHeight};
+    return SurfaceDesc{m_params.backBufferFormat, Pool::Default, 0, m_params.backBufferWidth,
+                       m_params.backBufferHeight};
 }
 
 bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const {
@@ -266,7 +271,8 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint3
     return glGetError() == GL_NO_ERROR;
 }
 
-std::unique_ptr<VertexBuffer> GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool) {
+std::unique_ptr<VertexBuffer> GlDevice::MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                         Pool pool) {
     return std::make_unique<GlVertexBuffer>(*this, length, usage, fvf, pool);
 }
 
@@ -274,6 +280,7 @@ std::unique_ptr<IndexBuffer> GlDevice::MakeIndexBuffer(uint32_t length, uint32_t
     return std::make_unique<GlIndexBuffer>(*this, length, usage, pool);
 }
 
-std::unique_ptr<Texture> GlDevice::MakeTexture(const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied) {
+std::unique_ptr<Texture> GlDevice::MakeTexture(const TextureSpec& spec,
+                                               std::vector<std::vector<uint8_t>> supplied) {
     return std::make_unique<GlTexture>(*this, spec, std::move(supplied));
 }

@@ -21,11 +21,11 @@
 // Known gaps: a light's range does not cut it off; spot lights are approximated; only one
 // GlDevice may exist at a time (its context stays current).
 
-#include "platform/StateCacheDevice.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "platform/StateCacheDevice.h"
 
 class GlTexture;
 
@@ -46,11 +46,12 @@ public:
     DeviceResult Clear(uint32_t clearFlags, uint32_t argb, float z, uint32_t stencil) override;
     [[nodiscard]] DeviceCaps GetDeviceCaps() const override { return m_caps; }
     [[nodiscard]] SurfaceDesc GetBackBufferDesc() const override;
-    [[nodiscard]] bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const override;
+    [[nodiscard]] bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width,
+                                      uint32_t& height) const override;
 
     DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-    DeviceResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
-                                      uint32_t primitiveCount) override;
+    DeviceResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                      uint32_t startIndex, uint32_t primitiveCount) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
 
@@ -58,9 +59,10 @@ public:
     void MarkTextureBindingsDirty() { m_dirty.textures = true; }
 
 protected:
-    [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
-                                                                Pool pool) override;
-    [[nodiscard]] std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, Pool pool) override;
+    [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage,
+                                                                 uint32_t fvf, Pool pool) override;
+    [[nodiscard]] std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage,
+                                                               Pool pool) override;
     [[nodiscard]] std::unique_ptr<Texture> MakeTexture(const TextureSpec& spec,
                                                        std::vector<std::vector<uint8_t>> supplied) override;
 

@@ -1,27 +1,35 @@
 // GlDevice: draw calls and vertex arrays.
 
-#include "platform/GlDevice.h"
-#include "platform/GlHeaders.h"
-#include "platform/GlResources.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/GlDevice.h"
+#include "platform/GlHeaders.h"
+#include "platform/GlResources.h"
 
 namespace {
 
 GLenum Mode(PrimitiveType type) {
     switch (type) {
-    case PrimitiveType::PointList: return GL_POINTS;
-    case PrimitiveType::LineList: return GL_LINES;
-    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
+    case PrimitiveType::PointList:
+        return GL_POINTS;
+    case PrimitiveType::LineList:
+        return GL_LINES;
+    case PrimitiveType::LineStrip:
+        return GL_LINE_STRIP;
+    case PrimitiveType::TriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan:
+        return GL_TRIANGLE_FAN;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
-const void* Offset(const uint8_t* base, uint32_t offset) { return base + offset; }
+const void* Offset(const uint8_t* base, uint32_t offset) {
+    return base + offset;
+}
 
 } // namespace
 
@@ -70,8 +78,8 @@ const uint8_t* GlDevice::ConvertPretransformed(const uint8_t* src, uint32_t coun
         // Pixel centres sit on whole coordinates; the framebuffer is stored top row first,
         // so y needs no flip. w = 1 / rhw keeps texture interpolation perspective-correct.
         float w = (p[3] > 0.0f && std::isfinite(p[3])) ? 1.0f / p[3] : 1.0f;
-        float clip[4] = {((p[0] + 0.5f - float(vp.x)) * sx - 1.0f) * w, ((p[1] + 0.5f - float(vp.y)) * sy - 1.0f) * w,
-                         p[2] * w, w};
+        float clip[4] = {((p[0] + 0.5f - float(vp.x)) * sx - 1.0f) * w,
+                         ((p[1] + 0.5f - float(vp.y)) * sy - 1.0f) * w, p[2] * w, w};
         std::memcpy(dst + size_t{i} * stride, clip, sizeof clip);
     }
     return dst;
@@ -118,13 +126,14 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
         // Only the vertices the draw uses are converted; indices are shifted back onto them.
         const uint8_t* src = vb->Memory().Data() + (size_t{m_state.baseVertexIndex} + minIndex) * stride;
         SetupArrays(ConvertPretransformed(src, numVertices, stride), stride, true);
-        glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                                      indexOffset, -static_cast<GLint>(minIndex));
+        glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
+                                      GL_UNSIGNED_SHORT, indexOffset, -static_cast<GLint>(minIndex));
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
         SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
-        glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                                      indexOffset, static_cast<GLint>(m_state.baseVertexIndex));
+        glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
+                                      GL_UNSIGNED_SHORT, indexOffset,
+                                      static_cast<GLint>(m_state.baseVertexIndex));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -1,53 +1,80 @@
 // GlDevice: pushing the state cache's changes to GL before a draw.
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/GlDevice.h"
 #include "platform/GlHeaders.h"
 #include "platform/GlResources.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
 GLenum Compare(uint32_t v) {
     switch (static_cast<CompareFunc>(v)) {
-    case CompareFunc::Never: return GL_NEVER;
-    case CompareFunc::Less: return GL_LESS;
-    case CompareFunc::Equal: return GL_EQUAL;
-    case CompareFunc::LessEqual: return GL_LEQUAL;
-    case CompareFunc::Greater: return GL_GREATER;
-    case CompareFunc::NotEqual: return GL_NOTEQUAL;
-    case CompareFunc::GreaterEqual: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case CompareFunc::Never:
+        return GL_NEVER;
+    case CompareFunc::Less:
+        return GL_LESS;
+    case CompareFunc::Equal:
+        return GL_EQUAL;
+    case CompareFunc::LessEqual:
+        return GL_LEQUAL;
+    case CompareFunc::Greater:
+        return GL_GREATER;
+    case CompareFunc::NotEqual:
+        return GL_NOTEQUAL;
+    case CompareFunc::GreaterEqual:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
 GLenum Blend(uint32_t v) {
     switch (static_cast<BlendFactor>(v)) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::SrcColor: return GL_SRC_COLOR;
-    case BlendFactor::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DestAlpha: return GL_DST_ALPHA;
-    case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::DestColor: return GL_DST_COLOR;
-    case BlendFactor::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::SrcColor:
+        return GL_SRC_COLOR;
+    case BlendFactor::InvSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestAlpha:
+        return GL_DST_ALPHA;
+    case BlendFactor::InvDestAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::DestColor:
+        return GL_DST_COLOR;
+    case BlendFactor::InvDestColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlphaSat:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum Stencil(uint32_t v) {
     switch (static_cast<StencilOp>(v)) {
-    case StencilOp::Zero: return GL_ZERO;
-    case StencilOp::Replace: return GL_REPLACE;
-    case StencilOp::IncrSat: return GL_INCR;
-    case StencilOp::DecrSat: return GL_DECR;
-    case StencilOp::Invert: return GL_INVERT;
-    case StencilOp::Incr: return GL_INCR_WRAP;
-    case StencilOp::Decr: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case StencilOp::Zero:
+        return GL_ZERO;
+    case StencilOp::Replace:
+        return GL_REPLACE;
+    case StencilOp::IncrSat:
+        return GL_INCR;
+    case StencilOp::DecrSat:
+        return GL_DECR;
+    case StencilOp::Invert:
+        return GL_INVERT;
+    case StencilOp::Incr:
+        return GL_INCR_WRAP;
+    case StencilOp::Decr:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
@@ -64,14 +91,20 @@ void SetColor(GLenum light, GLenum name, const ColorValue& c) {
 }
 
 // Flips view-space z so GL's eye space looks down -z (see GlDevice.h).
-Matrix4 FlipZ() { return Matrix4::Scaling(1.0f, 1.0f, -1.0f); }
+Matrix4 FlipZ() {
+    return Matrix4::Scaling(1.0f, 1.0f, -1.0f);
+}
 
 GLint Source(uint32_t arg) {
     switch (arg & TextureArg::SourceMask) {
-    case TextureArg::Diffuse: return GL_PRIMARY_COLOR;
-    case TextureArg::Texture: return GL_TEXTURE;
-    case TextureArg::TFactor: return GL_CONSTANT;
-    default: return GL_PREVIOUS;
+    case TextureArg::Diffuse:
+        return GL_PRIMARY_COLOR;
+    case TextureArg::Texture:
+        return GL_TEXTURE;
+    case TextureArg::TFactor:
+        return GL_CONSTANT;
+    default:
+        return GL_PREVIOUS;
     }
 }
 
@@ -84,18 +117,23 @@ GLint Operand(uint32_t arg, bool alphaChannel) {
 
 // One channel (colour or alpha) of a stage as a GL_COMBINE environment.
 void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2, bool combine3) {
-    static const GLenum kSrc[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB}, {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
+    static const GLenum kSrc[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
+                                      {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
     static const GLenum kOperand[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
                                           {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
     GLint mode = GL_MODULATE;
     uint32_t args[3] = {arg1, arg2, arg2};
     switch (static_cast<TextureOp>(op)) {
-    case TextureOp::SelectArg1: mode = GL_REPLACE; break;
+    case TextureOp::SelectArg1:
+        mode = GL_REPLACE;
+        break;
     case TextureOp::SelectArg2:
         mode = GL_REPLACE;
         args[0] = arg2;
         break;
-    case TextureOp::Add: mode = GL_ADD; break;
+    case TextureOp::Add:
+        mode = GL_ADD;
+        break;
     case TextureOp::MultiplyAdd:
         // arg0 + arg1 * arg2, as GL's src0 * src2 + src1.
         if (combine3) {
@@ -103,11 +141,12 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t 
             args[1] = arg0;
         }
         break;
-    case TextureOp::Disable:  // alpha disabled under an enabled colour: pass alpha through
+    case TextureOp::Disable: // alpha disabled under an enabled colour: pass alpha through
         mode = GL_REPLACE;
         args[0] = TextureArg::Current;
         break;
-    default: break;
+    default:
+        break;
     }
     int a = alpha ? 1 : 0;
     glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, mode);
@@ -120,18 +159,25 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t 
 GLint MinFilter(uint32_t min, uint32_t mip) {
     bool linear = min == static_cast<uint32_t>(TextureFilter::Linear);
     switch (static_cast<TextureFilter>(mip)) {
-    case TextureFilter::Point: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    case TextureFilter::Linear: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    default: return linear ? GL_LINEAR : GL_NEAREST;
+    case TextureFilter::Point:
+        return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    case TextureFilter::Linear:
+        return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    default:
+        return linear ? GL_LINEAR : GL_NEAREST;
     }
 }
 
 GLint Address(uint32_t v) {
     switch (static_cast<TextureAddress>(v)) {
-    case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
-    case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
-    case TextureAddress::Border: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case TextureAddress::Mirror:
+        return GL_MIRRORED_REPEAT;
+    case TextureAddress::Clamp:
+        return GL_CLAMP_TO_EDGE;
+    case TextureAddress::Border:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -164,7 +210,8 @@ void GlDevice::FlushState(bool pretransformed) {
     ApplyMatrices(pretransformed);
     if (m_dirty.material)
         ApplyMaterial();
-    if (m_dirty.stages.any() || m_dirty.textures || m_dirty.transforms.test(static_cast<int>(TransformType::Texture0)))
+    if (m_dirty.stages.any() || m_dirty.textures ||
+        m_dirty.transforms.test(static_cast<int>(TransformType::Texture0)))
         ApplyStages();
     ApplyColorMaterial();
 }
@@ -172,18 +219,29 @@ void GlDevice::FlushState(bool pretransformed) {
 void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
     const DeviceState& s = m_state;
     switch (state) {
-    case RenderState::ZEnable: Toggle(GL_DEPTH_TEST, value != 0); break;
-    case RenderState::ZWriteEnable: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
-    case RenderState::ZFunc: glDepthFunc(Compare(value)); break;
-    case RenderState::AlphaBlendEnable: Toggle(GL_BLEND, value != 0); break;
+    case RenderState::ZEnable:
+        Toggle(GL_DEPTH_TEST, value != 0);
+        break;
+    case RenderState::ZWriteEnable:
+        glDepthMask(value ? GL_TRUE : GL_FALSE);
+        break;
+    case RenderState::ZFunc:
+        glDepthFunc(Compare(value));
+        break;
+    case RenderState::AlphaBlendEnable:
+        Toggle(GL_BLEND, value != 0);
+        break;
     case RenderState::SrcBlend:
     case RenderState::DestBlend:
         glBlendFunc(Blend(s.Render(RenderState::SrcBlend)), Blend(s.Render(RenderState::DestBlend)));
         break;
-    case RenderState::AlphaTestEnable: Toggle(GL_ALPHA_TEST, value != 0); break;
+    case RenderState::AlphaTestEnable:
+        Toggle(GL_ALPHA_TEST, value != 0);
+        break;
     case RenderState::AlphaRef:
     case RenderState::AlphaFunc:
-        glAlphaFunc(Compare(s.Render(RenderState::AlphaFunc)), float(s.Render(RenderState::AlphaRef) & 0xFF) / 255.0f);
+        glAlphaFunc(Compare(s.Render(RenderState::AlphaFunc)),
+                    float(s.Render(RenderState::AlphaRef) & 0xFF) / 255.0f);
         break;
     case RenderState::CullMode:
         // Front faces are GL_CW (see GlDevice.h): culling clockwise culls GL's back faces.
@@ -195,21 +253,28 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
             glDisable(GL_CULL_FACE);
         }
         break;
-    case RenderState::Lighting: Toggle(GL_LIGHTING, value != 0 && !m_glPretransformed); break;
+    case RenderState::Lighting:
+        Toggle(GL_LIGHTING, value != 0 && !m_glPretransformed);
+        break;
     case RenderState::Ambient: {
         ColorValue c = ColorFromArgb(value);
         const float v[4] = {c.r, c.g, c.b, c.a};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
         break;
     }
-    case RenderState::StencilEnable: Toggle(GL_STENCIL_TEST, value != 0); break;
+    case RenderState::StencilEnable:
+        Toggle(GL_STENCIL_TEST, value != 0);
+        break;
     case RenderState::StencilFunc:
     case RenderState::StencilRef:
     case RenderState::StencilMask:
-        glStencilFunc(Compare(s.Render(RenderState::StencilFunc)), static_cast<GLint>(s.Render(RenderState::StencilRef)),
+        glStencilFunc(Compare(s.Render(RenderState::StencilFunc)),
+                      static_cast<GLint>(s.Render(RenderState::StencilRef)),
                       s.Render(RenderState::StencilMask));
         break;
-    case RenderState::StencilWriteMask: glStencilMask(value); break;
+    case RenderState::StencilWriteMask:
+        glStencilMask(value);
+        break;
     case RenderState::StencilFail:
     case RenderState::StencilZFail:
     case RenderState::StencilPass:
@@ -217,16 +282,20 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
                     Stencil(s.Render(RenderState::StencilPass)));
         break;
     case RenderState::ColorWriteEnable:
-        glColorMask((value & ColorWrite::Red) != 0, (value & ColorWrite::Green) != 0, (value & ColorWrite::Blue) != 0,
-                    (value & ColorWrite::Alpha) != 0);
+        glColorMask((value & ColorWrite::Red) != 0, (value & ColorWrite::Green) != 0,
+                    (value & ColorWrite::Blue) != 0, (value & ColorWrite::Alpha) != 0);
         break;
     case RenderState::FillMode:
         glPolygonMode(GL_FRONT_AND_BACK, value == static_cast<uint32_t>(FillMode::Point)       ? GL_POINT
                                          : value == static_cast<uint32_t>(FillMode::Wireframe) ? GL_LINE
-                                                                                                : GL_FILL);
+                                                                                               : GL_FILL);
         break;
-    case RenderState::ShadeMode: glShadeModel(value == static_cast<uint32_t>(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH); break;
-    case RenderState::DitherEnable: Toggle(GL_DITHER, value != 0); break;
+    case RenderState::ShadeMode:
+        glShadeModel(value == static_cast<uint32_t>(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH);
+        break;
+    case RenderState::DitherEnable:
+        Toggle(GL_DITHER, value != 0);
+        break;
     case RenderState::SpecularEnable:
         // Specular is added after texturing, as the fixed-function pipeline of the device does.
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
@@ -234,12 +303,20 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
         break;
     case RenderState::ClipPlaneEnable:
         for (int i = 0; i < kMaxClipPlanes; ++i)
-            Toggle(GL_CLIP_PLANE0 + i, !m_glPretransformed && (value & (1u << i)) && uint32_t(i) < m_caps.maxUserClipPlanes);
+            Toggle(GL_CLIP_PLANE0 + i,
+                   !m_glPretransformed && (value & (1u << i)) && uint32_t(i) < m_caps.maxUserClipPlanes);
         break;
-    case RenderState::TextureFactor: m_dirty.stages.set(); break;
-    case RenderState::NormalizeNormals: Toggle(GL_NORMALIZE, value != 0); break;
-    case RenderState::LocalViewer: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE); break;
-    default: break;  // material sources: per draw; clipping, fog, vertex blending: never drawn
+    case RenderState::TextureFactor:
+        m_dirty.stages.set();
+        break;
+    case RenderState::NormalizeNormals:
+        Toggle(GL_NORMALIZE, value != 0);
+        break;
+    case RenderState::LocalViewer:
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE);
+        break;
+    default:
+        break; // material sources: per draw; clipping, fog, vertex blending: never drawn
     }
 }
 
@@ -273,7 +350,8 @@ void GlDevice::ApplyMatrices(bool pretransformed) {
         glMatrixMode(GL_MODELVIEW);
     }
     if (lights || m_dirty.transforms.test(world) || m_dirty.transforms.test(view)) {
-        Matrix4 mv = m_state.Transform(TransformType::World) * m_state.Transform(TransformType::View) * FlipZ();
+        Matrix4 mv =
+            m_state.Transform(TransformType::World) * m_state.Transform(TransformType::View) * FlipZ();
         glLoadMatrixf(&mv.m[0][0]);
     }
     m_dirty.transforms.reset(world);
@@ -317,7 +395,8 @@ void GlDevice::ApplyLightsAndClipPlanes() {
                 glLightfv(id, GL_SPOT_DIRECTION, dir);
                 float cutoff = std::isfinite(l.phi) ? std::clamp(RadToDeg(l.phi) * 0.5f, 0.0f, 90.0f) : 90.0f;
                 glLightf(id, GL_SPOT_CUTOFF, cutoff);
-                glLightf(id, GL_SPOT_EXPONENT, std::isfinite(l.falloff) ? std::clamp(l.falloff, 0.0f, 128.0f) : 0.0f);
+                glLightf(id, GL_SPOT_EXPONENT,
+                         std::isfinite(l.falloff) ? std::clamp(l.falloff, 0.0f, 128.0f) : 0.0f);
             } else {
                 glLightf(id, GL_SPOT_CUTOFF, 180.0f);
             }
@@ -346,7 +425,8 @@ void GlDevice::ApplyMaterial() {
     set(GL_DIFFUSE, m.diffuse);
     set(GL_EMISSION, m.emissive);
     set(GL_SPECULAR, m_state.Render(RenderState::SpecularEnable) ? m.specular : ColorValue{});
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::isfinite(m.power) ? std::clamp(m.power, 0.0f, 128.0f) : 0.0f);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
+                std::isfinite(m.power) ? std::clamp(m.power, 0.0f, 128.0f) : 0.0f);
     m_dirty.material = false;
 }
 
@@ -354,9 +434,11 @@ void GlDevice::ApplyColorMaterial() {
     // Vertex colours feed the material as the material-source states say (lit draws only).
     GLenum mode = 0;
     uint32_t fvf = m_state.fvf;
-    if (!m_glPretransformed && m_state.Render(RenderState::Lighting) && m_state.Render(RenderState::ColorVertex) &&
-        (fvf & Fvf::Diffuse)) {
-        auto fromVertex = [&](RenderState s) { return m_state.Render(s) == static_cast<uint32_t>(MaterialSource::Color1); };
+    if (!m_glPretransformed && m_state.Render(RenderState::Lighting) &&
+        m_state.Render(RenderState::ColorVertex) && (fvf & Fvf::Diffuse)) {
+        auto fromVertex = [&](RenderState s) {
+            return m_state.Render(s) == static_cast<uint32_t>(MaterialSource::Color1);
+        };
         bool diffuse = fromVertex(RenderState::DiffuseMaterialSource);
         bool ambient = fromVertex(RenderState::AmbientMaterialSource);
         if (diffuse && ambient)
@@ -367,7 +449,8 @@ void GlDevice::ApplyColorMaterial() {
             mode = GL_AMBIENT;
         else if (fromVertex(RenderState::EmissiveMaterialSource))
             mode = GL_EMISSION;
-        else if (fromVertex(RenderState::SpecularMaterialSource) && m_state.Render(RenderState::SpecularEnable))
+        else if (fromVertex(RenderState::SpecularMaterialSource) &&
+                 m_state.Render(RenderState::SpecularEnable))
             mode = GL_SPECULAR;
     }
     if (mode) {
@@ -394,7 +477,8 @@ void GlDevice::ApplyStages() {
     // the translation in row 2; GL's are (s, t, 0, 1), so row 2 moves to row 3.
     glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_TEXTURE);
-    if (m_state.Stage(0, StageState::TextureTransformFlags) != static_cast<uint32_t>(TextureTransform::Disable)) {
+    if (m_state.Stage(0, StageState::TextureTransformFlags) !=
+        static_cast<uint32_t>(TextureTransform::Disable)) {
         const Matrix4& t = m_state.Transform(TransformType::Texture0);
         Matrix4 g = t;
         for (int c = 0; c < 4; ++c) {

@@ -6,9 +6,12 @@
 
 namespace {
 
-GLenum BufferUsage(uint32_t usage) { return (usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
+GLenum BufferUsage(uint32_t usage) {
+    return (usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+}
 
-void UploadBuffer(GLenum target, GLuint name, const BufferMemory& memory, const LockRecord& lock, uint32_t usage) {
+void UploadBuffer(GLenum target, GLuint name, const BufferMemory& memory, const LockRecord& lock,
+                  uint32_t usage) {
     glBindBuffer(target, name);
     // A discard orphans the old storage, so GL need not wait for draws still reading it.
     if (lock.flags & LockFlags::Discard)
@@ -25,12 +28,18 @@ struct UploadFormat {
 
 UploadFormat FormatFor(PixelFormat format) {
     switch (format) {
-    case PixelFormat::X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-    case PixelFormat::R5G6B5: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case PixelFormat::X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    case PixelFormat::A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    case PixelFormat::A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};  // A8R8G8B8 and decoded DXT
+    case PixelFormat::X8R8G8B8:
+        return {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    case PixelFormat::R5G6B5:
+        return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case PixelFormat::X1R5G5B5:
+        return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case PixelFormat::A1R5G5B5:
+        return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case PixelFormat::A4R4G4B4:
+        return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    default:
+        return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; // A8R8G8B8 and decoded DXT
     }
 }
 
@@ -39,7 +48,7 @@ UploadFormat FormatFor(PixelFormat format) {
 GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
     : VertexBufferBase(&device, length, usage, fvf, pool) {
     if (usage & Usage::Dynamic)
-        return;  // drawn from the CPU copy (see GlResources.h)
+        return; // drawn from the CPU copy (see GlResources.h)
     glGenBuffers(1, &m_name);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
     glBufferData(GL_ARRAY_BUFFER, length, Memory().Data(), BufferUsage(usage));

@@ -7,10 +7,10 @@
 // copies only the vertices a draw uses. A GL buffer would need the whole locked range uploaded
 // on every unlock, and callers lock dynamic buffers from an offset to the end.
 
-#include "platform/DeviceResources.h"
-
 #include <array>
 #include <cstdint>
+
+#include "platform/DeviceResources.h"
 
 class GlDevice;
 

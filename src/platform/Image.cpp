@@ -27,8 +27,12 @@ static_assert(STBI_MAX_DIMENSIONS == kMaxImageSide, "stb limit and ours must agr
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Read32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t Read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t Expand(uint32_t value, uint32_t bits) {
     if (bits == 0)
@@ -167,7 +171,7 @@ bool TgaTooShort(const uint8_t* b, size_t size) {
 // Uncompressed BMPs only (BI_RGB, BI_BITFIELDS with a 40-byte or larger header).
 bool BmpTooShort(const uint8_t* b, size_t size) {
     if (size < 54 || Read32(b + 14) < 40)
-        return false;  // let stb_image judge the older headers
+        return false; // let stb_image judge the older headers
     uint32_t compression = Read32(b + 30);
     if (compression != 0 && compression != 3)
         return false;
@@ -224,9 +228,15 @@ bool LevelToArgb(PixelFormat format, uint32_t width, uint32_t height, const uint
         const uint8_t* p = bytes + i * bpp;
         uint32_t v = bpp == 4 ? Read32(p) : Read16(p);
         switch (format) {
-        case PixelFormat::A8R8G8B8: argb[i] = v; break;
-        case PixelFormat::X8R8G8B8: argb[i] = v | 0xFF000000u; break;
-        case PixelFormat::R5G6B5: argb[i] = Rgb565ToArgb(static_cast<uint16_t>(v)); break;
+        case PixelFormat::A8R8G8B8:
+            argb[i] = v;
+            break;
+        case PixelFormat::X8R8G8B8:
+            argb[i] = v | 0xFF000000u;
+            break;
+        case PixelFormat::R5G6B5:
+            argb[i] = Rgb565ToArgb(static_cast<uint16_t>(v));
+            break;
         case PixelFormat::X1R5G5B5:
         case PixelFormat::A1R5G5B5: {
             uint32_t a = (format == PixelFormat::X1R5G5B5 || (v & 0x8000)) ? 0xFF : 0;
@@ -238,7 +248,8 @@ bool LevelToArgb(PixelFormat format, uint32_t width, uint32_t height, const uint
             argb[i] = (Expand(v >> 12, 4) << 24) | (Expand((v >> 8) & 15, 4) << 16) |
                       (Expand((v >> 4) & 15, 4) << 8) | Expand(v & 15, 4);
             break;
-        default: return false;
+        default:
+            return false;
         }
     }
     return true;
@@ -252,13 +263,25 @@ bool ArgbToLevel(PixelFormat format, const std::vector<uint32_t>& argb, std::vec
     for (size_t i = 0; i < argb.size(); ++i) {
         uint32_t v = argb[i];
         switch (format) {
-        case PixelFormat::A8R8G8B8: break;
-        case PixelFormat::X8R8G8B8: v |= 0xFF000000u; break;
-        case PixelFormat::R5G6B5: v = Pack16(v, 0, 5, 6, 5); break;
-        case PixelFormat::X1R5G5B5: v = Pack16(v | 0xFF000000u, 1, 5, 5, 5); break;
-        case PixelFormat::A1R5G5B5: v = Pack16(v, 1, 5, 5, 5); break;
-        case PixelFormat::A4R4G4B4: v = Pack16(v, 4, 4, 4, 4); break;
-        default: return false;
+        case PixelFormat::A8R8G8B8:
+            break;
+        case PixelFormat::X8R8G8B8:
+            v |= 0xFF000000u;
+            break;
+        case PixelFormat::R5G6B5:
+            v = Pack16(v, 0, 5, 6, 5);
+            break;
+        case PixelFormat::X1R5G5B5:
+            v = Pack16(v | 0xFF000000u, 1, 5, 5, 5);
+            break;
+        case PixelFormat::A1R5G5B5:
+            v = Pack16(v, 1, 5, 5, 5);
+            break;
+        case PixelFormat::A4R4G4B4:
+            v = Pack16(v, 4, 4, 4, 4);
+            break;
+        default:
+            return false;
         }
         for (uint32_t b = 0; b < bpp; ++b)
             bytes[i * bpp + b] = static_cast<uint8_t>(v >> (8 * b));
@@ -267,7 +290,7 @@ bool ArgbToLevel(PixelFormat format, const std::vector<uint32_t>& argb, std::vec
 }
 
 DeviceResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& out) {
-    constexpr size_t kHeaderEnd = 128;  // magic + 124-byte header
+    constexpr size_t kHeaderEnd = 128; // magic + 124-byte header
     out = DecodedImage{};
     if (!data || size < kHeaderEnd || std::memcmp(data, "DDS ", 4) != 0 || Read32(data + 4) != 124 ||
         Read32(data + 76) != 32)
@@ -277,10 +300,11 @@ DeviceResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& out) {
     uint32_t bitCount = Read32(data + 88), caps2 = Read32(data + 112);
     uint32_t masks[4] = {Read32(data + 92), Read32(data + 96), Read32(data + 100), Read32(data + 104)};
     const uint32_t kCubeOrVolume = 0x200 | 0x200000;
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide || (caps2 & kCubeOrVolume))
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        (caps2 & kCubeOrVolume))
         return kDeviceInvalidData;
 
-    PixelFormat fileFormat = PixelFormat::Unknown;  // the layout of the bytes in the file
+    PixelFormat fileFormat = PixelFormat::Unknown; // the layout of the bytes in the file
     bool alpha = (pfFlags & 0x1) != 0 && masks[3] != 0;
     if (pfFlags & 0x4) {
         if (fourCC == Read32(reinterpret_cast<const uint8_t*>("DXT1")))
@@ -299,7 +323,10 @@ DeviceResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& out) {
     uint32_t bytesPerPixel = bitCount / 8;
     PixelFormat format = fileFormat;
     if (fileFormat == PixelFormat::Unknown) {
-        struct Native { uint32_t bits, r, g, b, a; PixelFormat format; };
+        struct Native {
+            uint32_t bits, r, g, b, a;
+            PixelFormat format;
+        };
         static const Native kNative[] = {
             {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, PixelFormat::A8R8G8B8},
             {32, 0xFF0000, 0xFF00, 0xFF, 0, PixelFormat::X8R8G8B8},
@@ -320,10 +347,10 @@ DeviceResult DecodeDds(const uint8_t* data, size_t size, DecodedImage& out) {
     size_t offset = kHeaderEnd;
     for (uint32_t level = 0; level < levels; ++level) {
         uint32_t w = MipSide(width, level), h = MipSide(height, level);
-        size_t levelBytes = fileFormat != PixelFormat::Unknown ? LevelSize(fileFormat, w, h)
-                                                               : size_t{w} * h * bytesPerPixel;
+        size_t levelBytes =
+            fileFormat != PixelFormat::Unknown ? LevelSize(fileFormat, w, h) : size_t{w} * h * bytesPerPixel;
         if (size - offset < levelBytes)
-            break;  // a truncated mip chain keeps its complete levels
+            break; // a truncated mip chain keeps its complete levels
         const uint8_t* src = data + offset;
         offset += levelBytes;
         if (format != PixelFormat::Unknown) {
@@ -410,8 +437,8 @@ DeviceResult PrepareImage(DecodedImage& image, const TextureLoadParams& params, 
         std::vector<uint32_t> argb;
         for (uint32_t level = 0; level < image.levels.size(); ++level) {
             auto& bytes = image.levels[level];
-            if (!LevelToArgb(image.format, MipSide(image.width, level), MipSide(image.height, level), bytes.data(),
-                             bytes.size(), argb))
+            if (!LevelToArgb(image.format, MipSide(image.width, level), MipSide(image.height, level),
+                             bytes.data(), bytes.size(), argb))
                 return kDeviceInvalidData;
             if (params.colorKey != 0)
                 std::replace(argb.begin(), argb.end(), params.colorKey, 0u);

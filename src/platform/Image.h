@@ -4,11 +4,11 @@
 // with its mip levels), TGA/PNG/BMP through stb_image. Every header field is checked against
 // the buffer, so malformed data gives a failure result, never a crash or an over-read.
 
-#include "platform/RenderTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/RenderTypes.h"
 
 struct DecodedImage {
     uint32_t width = 0, height = 0;
@@ -42,8 +42,10 @@ inline constexpr uint32_t kMaxImageSide = 8192;
 [[nodiscard]] bool LevelToArgb(PixelFormat format, uint32_t width, uint32_t height, const uint8_t* bytes,
                                size_t size, std::vector<uint32_t>& argb);
 // 0xAARRGGBB words into an uncompressed format; false for formats we cannot write (DXT).
-[[nodiscard]] bool ArgbToLevel(PixelFormat format, const std::vector<uint32_t>& argb, std::vector<uint8_t>& bytes);
+[[nodiscard]] bool ArgbToLevel(PixelFormat format, const std::vector<uint32_t>& argb,
+                               std::vector<uint8_t>& bytes);
 
 // Applies the texture-load parameters to a decoded image: colour key, format conversion, the
 // number of levels. `levels` receives the resolved count (the image may supply fewer).
-[[nodiscard]] DeviceResult PrepareImage(DecodedImage& image, const TextureLoadParams& params, uint32_t& levels);
+[[nodiscard]] DeviceResult PrepareImage(DecodedImage& image, const TextureLoadParams& params,
+                                        uint32_t& levels);

@@ -135,7 +135,8 @@ DeviceResult RecordingDevice::Clear(uint32_t clearFlags, uint32_t argb, float z,
 }
 
 SurfaceDesc RecordingDevice::GetBackBufferDesc() const {
-    return SurfaceDesc{m_params.backBufferFormat, Pool::Default, 0, m_params.backBufferWidth, m_params.backBufferHeight};
+    return SurfaceDesc{m_params.backBufferFormat, Pool::Default, 0, m_params.backBufferWidth,
+                       m_params.backBufferHeight};
 }
 
 bool RecordingDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const {
@@ -159,7 +160,9 @@ RecordedDraw& RecordingDevice::NextDraw() {
     return m_draws[index];
 }
 
-const RecordedDraw& RecordingDevice::GetDraw(size_t i) const { return m_draws[(m_drawHead + i) % m_drawLimit]; }
+const RecordedDraw& RecordingDevice::GetDraw(size_t i) const {
+    return m_draws[(m_drawHead + i) % m_drawLimit];
+}
 
 void RecordingDevice::ClearLog() {
     m_drawCount = m_drawHead = 0;
@@ -174,7 +177,8 @@ void RecordingDevice::SetDrawLimit(size_t limit) {
     m_drawCount = m_drawHead = 0;
 }
 
-DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
+                                            uint32_t primitiveCount) {
     Count(DeviceCall::DrawPrimitive);
     DeviceResult result = ValidateDraw(type, startVertex, primitiveCount);
     if (DeviceFailed(result))
@@ -189,13 +193,15 @@ DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVe
     draw.state = m_state;
     const uint8_t* data = static_cast<const VertexBufferBase*>(m_state.stream)->Memory().Data();
     size_t begin = size_t{startVertex} * draw.stride;
-    draw.vertices.assign(data + begin, data + begin + size_t{PrimitiveVertexCount(type, primitiveCount)} * draw.stride);
+    draw.vertices.assign(data + begin,
+                         data + begin + size_t{PrimitiveVertexCount(type, primitiveCount)} * draw.stride);
     draw.indices.clear();
     return kDeviceOk;
 }
 
-DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                                   uint32_t startIndex, uint32_t primitiveCount) {
+DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex,
+                                                   uint32_t numVertices, uint32_t startIndex,
+                                                   uint32_t primitiveCount) {
     Count(DeviceCall::DrawIndexedPrimitive);
     DeviceResult result = ValidateIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount);
     if (DeviceFailed(result))
@@ -218,8 +224,8 @@ DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t 
     return kDeviceOk;
 }
 
-DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                                              uint32_t stride) {
+DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                              const void* vertices, uint32_t stride) {
     Count(DeviceCall::DrawPrimitiveUP);
     DeviceResult result = ValidateUserDraw(type, vertices, stride);
     if (DeviceFailed(result))

@@ -8,19 +8,39 @@
 // Draw records live in a ring of the most recent GetDrawLimit() draws (oldest first), so a long
 // headless run stays within bounded memory and, once the ring is full, allocates nothing.
 
-#include "platform/DeviceResources.h"
-#include "platform/StateCacheDevice.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/DeviceResources.h"
+#include "platform/StateCacheDevice.h"
+
 enum class DeviceCall : uint8_t {
-    Clear, BeginScene, EndScene, Present, Reset,
-    SetRenderState, SetTextureStageState, SetTransform, SetMaterial, SetLight, LightEnable, SetClipPlane,
-    SetTexture, SetFvf, SetStreamSource, SetIndices, SetViewport,
-    BeginStateBlock, EndStateBlock, ApplyStateBlock, CaptureStateBlock, DeleteStateBlock,
-    DrawPrimitive, DrawIndexedPrimitive, DrawPrimitiveUP,
+    Clear,
+    BeginScene,
+    EndScene,
+    Present,
+    Reset,
+    SetRenderState,
+    SetTextureStageState,
+    SetTransform,
+    SetMaterial,
+    SetLight,
+    LightEnable,
+    SetClipPlane,
+    SetTexture,
+    SetFvf,
+    SetStreamSource,
+    SetIndices,
+    SetViewport,
+    BeginStateBlock,
+    EndStateBlock,
+    ApplyStateBlock,
+    CaptureStateBlock,
+    DeleteStateBlock,
+    DrawPrimitive,
+    DrawIndexedPrimitive,
+    DrawPrimitiveUP,
     Count
 };
 
@@ -29,11 +49,11 @@ enum class DrawKind : uint8_t { Primitive, Indexed, UserPointer };
 struct RecordedDraw {
     DrawKind kind = DrawKind::Primitive;
     PrimitiveType type = PrimitiveType::TriangleList;
-    uint32_t startVertex = 0;       // Primitive
-    uint32_t minIndex = 0, numVertices = 0, startIndex = 0;  // Indexed
+    uint32_t startVertex = 0;                               // Primitive
+    uint32_t minIndex = 0, numVertices = 0, startIndex = 0; // Indexed
     uint32_t primitiveCount = 0;
-    uint32_t stride = 0;            // bytes between the vertices in `vertices`
-    DeviceState state;              // everything bound at the moment of the draw
+    uint32_t stride = 0; // bytes between the vertices in `vertices`
+    DeviceState state;   // everything bound at the moment of the draw
     // Copies of the data drawn: the vertices read (Indexed: from base vertex + minIndex on;
     // Primitive: from startVertex on; UserPointer: all) and, for Indexed, the indices used.
     std::vector<uint8_t> vertices;
@@ -79,11 +99,12 @@ public:
     DeviceResult Clear(uint32_t clearFlags, uint32_t argb, float z, uint32_t stencil) override;
     [[nodiscard]] DeviceCaps GetDeviceCaps() const override { return m_caps; }
     [[nodiscard]] SurfaceDesc GetBackBufferDesc() const override;
-    [[nodiscard]] bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const override;
+    [[nodiscard]] bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width,
+                                      uint32_t& height) const override;
 
     DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
-    DeviceResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
-                                      uint32_t primitiveCount) override;
+    DeviceResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                      uint32_t startIndex, uint32_t primitiveCount) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
 
@@ -110,9 +131,10 @@ public:
     [[nodiscard]] size_t GetDrawLimit() const noexcept { return m_drawLimit; }
 
 protected:
-    [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
-                                                                Pool pool) override;
-    [[nodiscard]] std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, Pool pool) override;
+    [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage,
+                                                                 uint32_t fvf, Pool pool) override;
+    [[nodiscard]] std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage,
+                                                               Pool pool) override;
     [[nodiscard]] std::unique_ptr<Texture> MakeTexture(const TextureSpec& spec,
                                                        std::vector<std::vector<uint8_t>> supplied) override;
 
@@ -125,8 +147,8 @@ private:
     std::array<uint32_t, static_cast<size_t>(DeviceCall::Count)> m_calls{};
     std::vector<RecordedDraw> m_draws;
     size_t m_drawLimit = kDefaultDrawLimit;
-    size_t m_drawCount = 0;  // kept draws
-    size_t m_drawHead = 0;   // index of the oldest kept draw in m_draws
+    size_t m_drawCount = 0; // kept draws
+    size_t m_drawHead = 0;  // index of the oldest kept draw in m_draws
     uint64_t m_totalDraws = 0;
     RecordedClear m_lastClear;
 };

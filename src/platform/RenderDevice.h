@@ -17,14 +17,14 @@
 // Default-pool resources must be destroyed before Reset (Reset fails while any is alive);
 // managed ones survive it. Every resource must be destroyed before its device is.
 
-#include "platform/RenderTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "platform/RenderTypes.h"
 
 // A 2D texture with a chain of mip levels.
 class Texture {
@@ -50,7 +50,7 @@ struct VertexBufferDesc {
     Pool pool = Pool::Managed;
 };
 struct IndexBufferDesc {
-    uint32_t length = 0, usage = 0;  // 16-bit indices only
+    uint32_t length = 0, usage = 0; // 16-bit indices only
     Pool pool = Pool::Managed;
 };
 
@@ -63,7 +63,8 @@ public:
     [[nodiscard]] virtual VertexBufferDesc GetDesc() const noexcept = 0;
     // Maps `size` bytes from `offset` (size 0: to the end). Discard and NoOverwrite need a
     // dynamic buffer. One lock at a time; a locked buffer cannot be drawn from.
-    [[nodiscard]] virtual DeviceResult Lock(uint32_t offset, uint32_t size, void*& data, uint32_t lockFlags) = 0;
+    [[nodiscard]] virtual DeviceResult Lock(uint32_t offset, uint32_t size, void*& data,
+                                            uint32_t lockFlags) = 0;
     virtual DeviceResult Unlock() = 0;
 
 protected:
@@ -77,7 +78,8 @@ public:
     IndexBuffer& operator=(const IndexBuffer&) = delete;
 
     [[nodiscard]] virtual IndexBufferDesc GetDesc() const noexcept = 0;
-    [[nodiscard]] virtual DeviceResult Lock(uint32_t offset, uint32_t size, void*& data, uint32_t lockFlags) = 0;
+    [[nodiscard]] virtual DeviceResult Lock(uint32_t offset, uint32_t size, void*& data,
+                                            uint32_t lockFlags) = 0;
     virtual DeviceResult Unlock() = 0;
 
 protected:
@@ -119,7 +121,8 @@ public:
     [[nodiscard]] virtual Viewport GetViewport() const = 0;
     // Copies the back buffer as RGBA bytes, rows top to bottom. False when the device has no
     // pixels (RecordingDevice) or the read fails.
-    [[nodiscard]] virtual bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height) const = 0;
+    [[nodiscard]] virtual bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width,
+                                              uint32_t& height) const = 0;
 
     // --- State -------------------------------------------------------------------------------
     virtual DeviceResult SetRenderState(RenderState state, uint32_t value) = 0;
@@ -174,19 +177,20 @@ public:
     virtual DeviceResult DeleteStateBlock(StateBlockHandle handle) = 0;
 
     // --- Resources ---------------------------------------------------------------------------
-    [[nodiscard]] virtual DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
-                                                          std::unique_ptr<VertexBuffer>& out) = 0;
+    [[nodiscard]] virtual DeviceResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                                          Pool pool, std::unique_ptr<VertexBuffer>& out) = 0;
     [[nodiscard]] virtual DeviceResult CreateIndexBuffer(uint32_t length, uint32_t usage, Pool pool,
                                                          std::unique_ptr<IndexBuffer>& out) = 0;
     // Empty texture (zeroed), every level lockable; levels 0 = full chain.
-    [[nodiscard]] virtual DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                                     PixelFormat format, Pool pool,
+    [[nodiscard]] virtual DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                                     uint32_t usage, PixelFormat format, Pool pool,
                                                      std::unique_ptr<Texture>& out) = 0;
     // Decodes DDS (uncompressed 32/24/16-bit, DXT1/3/5), TGA, PNG or BMP, chosen by content.
     // `path` is an engine path (FileSystem). `info`, when given, receives the source image's
     // description. Bad or truncated data gives kDeviceInvalidData, a missing file
     // kDeviceFileNotFound; never a crash.
-    [[nodiscard]] virtual DeviceResult CreateTextureFromFile(std::string_view path, const TextureLoadParams& params,
+    [[nodiscard]] virtual DeviceResult CreateTextureFromFile(std::string_view path,
+                                                             const TextureLoadParams& params,
                                                              std::unique_ptr<Texture>& out,
                                                              ImageInfo* info = nullptr) = 0;
     [[nodiscard]] virtual DeviceResult CreateTextureFromMemory(const void* data, size_t size,

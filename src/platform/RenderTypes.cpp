@@ -5,9 +5,14 @@ uint32_t FvfStride(uint32_t fvf) noexcept {
         return 0;
     uint32_t stride = 0;
     switch (fvf & Fvf::PositionMask) {
-    case Fvf::Xyz: stride = 12; break;
-    case Fvf::XyzRhw: stride = 16; break;
-    default: return 0;
+    case Fvf::Xyz:
+        stride = 12;
+        break;
+    case Fvf::XyzRhw:
+        stride = 16;
+        break;
+    default:
+        return 0;
     }
     if (fvf & Fvf::Normal)
         stride += 12;
@@ -18,22 +23,33 @@ uint32_t FvfStride(uint32_t fvf) noexcept {
     return stride;
 }
 
-uint32_t FvfNormalOffset(uint32_t fvf) noexcept { return (fvf & Fvf::XyzRhw) ? 16 : 12; }
+uint32_t FvfNormalOffset(uint32_t fvf) noexcept {
+    return (fvf & Fvf::XyzRhw) ? 16 : 12;
+}
 
-uint32_t FvfDiffuseOffset(uint32_t fvf) noexcept { return FvfNormalOffset(fvf) + ((fvf & Fvf::Normal) ? 12 : 0); }
+uint32_t FvfDiffuseOffset(uint32_t fvf) noexcept {
+    return FvfNormalOffset(fvf) + ((fvf & Fvf::Normal) ? 12 : 0);
+}
 
-uint32_t FvfTexOffset(uint32_t fvf) noexcept { return FvfDiffuseOffset(fvf) + ((fvf & Fvf::Diffuse) ? 4 : 0); }
+uint32_t FvfTexOffset(uint32_t fvf) noexcept {
+    return FvfDiffuseOffset(fvf) + ((fvf & Fvf::Diffuse) ? 4 : 0);
+}
 
 uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t primitives) noexcept {
     if (primitives == 0)
         return 0;
     switch (type) {
-    case PrimitiveType::PointList: return primitives;
-    case PrimitiveType::LineList: return primitives * 2;
-    case PrimitiveType::LineStrip: return primitives + 1;
-    case PrimitiveType::TriangleList: return primitives * 3;
+    case PrimitiveType::PointList:
+        return primitives;
+    case PrimitiveType::LineList:
+        return primitives * 2;
+    case PrimitiveType::LineStrip:
+        return primitives + 1;
+    case PrimitiveType::TriangleList:
+        return primitives * 3;
     case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return primitives + 2;
+    case PrimitiveType::TriangleFan:
+        return primitives + 2;
     }
     return 0;
 }
@@ -42,12 +58,15 @@ uint32_t PixelFormatBytes(PixelFormat format) noexcept {
     switch (format) {
     case PixelFormat::A8R8G8B8:
     case PixelFormat::X8R8G8B8:
-    case PixelFormat::D24S8: return 4;
+    case PixelFormat::D24S8:
+        return 4;
     case PixelFormat::R5G6B5:
     case PixelFormat::X1R5G5B5:
     case PixelFormat::A1R5G5B5:
-    case PixelFormat::A4R4G4B4: return 2;
-    default: return 0;
+    case PixelFormat::A4R4G4B4:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -68,6 +87,6 @@ bool Material::operator==(const Material& o) const {
 bool Light::operator==(const Light& o) const {
     return type == o.type && diffuse == o.diffuse && specular == o.specular && ambient == o.ambient &&
            position == o.position && direction == o.direction && range == o.range && falloff == o.falloff &&
-           attenuation0 == o.attenuation0 && attenuation1 == o.attenuation1 && attenuation2 == o.attenuation2 &&
-           theta == o.theta && phi == o.phi;
+           attenuation0 == o.attenuation0 && attenuation1 == o.attenuation1 &&
+           attenuation2 == o.attenuation2 && theta == o.theta && phi == o.phi;
 }

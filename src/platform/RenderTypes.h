@@ -5,9 +5,9 @@
 // material source 0 = material, colour-write bits (15 = all), the three status codes callers
 // tell apart.
 
-#include "core/Math.h"
-
 #include <cstdint>
+
+#include "core/Math.h"
 
 // Signed 32-bit status: 0 success, negative failure.
 using DeviceResult = int32_t;
@@ -23,58 +23,80 @@ inline constexpr DeviceResult kDeviceInvalidData = static_cast<DeviceResult>(0x8
 // File to load from does not exist or cannot be read.
 inline constexpr DeviceResult kDeviceFileNotFound = static_cast<DeviceResult>(0x88760F03u);
 
-[[nodiscard]] constexpr bool DeviceFailed(DeviceResult r) noexcept { return r < 0; }
-[[nodiscard]] constexpr bool DeviceSucceeded(DeviceResult r) noexcept { return r >= 0; }
+[[nodiscard]] constexpr bool DeviceFailed(DeviceResult r) noexcept {
+    return r < 0;
+}
+[[nodiscard]] constexpr bool DeviceSucceeded(DeviceResult r) noexcept {
+    return r >= 0;
+}
 
 // Render states. Values are uint32_t; the value enums below give their meaning.
 enum class RenderState : uint8_t {
-    ZEnable,                 // bool
-    ZWriteEnable,            // bool
-    ZFunc,                   // CompareFunc
-    AlphaBlendEnable,        // bool
-    SrcBlend,                // BlendFactor
-    DestBlend,               // BlendFactor
-    AlphaTestEnable,         // bool
-    AlphaRef,                // 0..255
-    AlphaFunc,               // CompareFunc
-    CullMode,                // CullMode
-    Lighting,                // bool
-    Ambient,                 // ARGB
-    StencilEnable,           // bool
-    StencilFunc,             // CompareFunc
-    StencilRef,              // integer
-    StencilMask,             // bit mask
-    StencilWriteMask,        // bit mask
-    StencilFail,             // StencilOp
-    StencilZFail,            // StencilOp
-    StencilPass,             // StencilOp
-    ColorWriteEnable,        // ColorWrite bits
-    FillMode,                // FillMode
-    ShadeMode,               // ShadeMode
-    DitherEnable,            // bool
-    SpecularEnable,          // bool
-    ColorVertex,             // bool: vertex colours may feed the material (MaterialSource)
-    DiffuseMaterialSource,   // MaterialSource
-    SpecularMaterialSource,  // MaterialSource
-    AmbientMaterialSource,   // MaterialSource
-    EmissiveMaterialSource,  // MaterialSource
-    ClipPlaneEnable,         // bit i enables user clip plane i
-    Clipping,                // bool; clipping to the view volume always happens here
-    TextureFactor,           // ARGB constant for TextureArg::TFactor
-    NormalizeNormals,        // bool
-    LocalViewer,             // bool
-    FogEnable,               // bool; fog is never drawn, the state is kept for state blocks
-    VertexBlend,             // 0 = disabled (the only value drawn)
-    IndexedVertexBlendEnable,// bool (only off is drawn)
+    ZEnable,                  // bool
+    ZWriteEnable,             // bool
+    ZFunc,                    // CompareFunc
+    AlphaBlendEnable,         // bool
+    SrcBlend,                 // BlendFactor
+    DestBlend,                // BlendFactor
+    AlphaTestEnable,          // bool
+    AlphaRef,                 // 0..255
+    AlphaFunc,                // CompareFunc
+    CullMode,                 // CullMode
+    Lighting,                 // bool
+    Ambient,                  // ARGB
+    StencilEnable,            // bool
+    StencilFunc,              // CompareFunc
+    StencilRef,               // integer
+    StencilMask,              // bit mask
+    StencilWriteMask,         // bit mask
+    StencilFail,              // StencilOp
+    StencilZFail,             // StencilOp
+    StencilPass,              // StencilOp
+    ColorWriteEnable,         // ColorWrite bits
+    FillMode,                 // FillMode
+    ShadeMode,                // ShadeMode
+    DitherEnable,             // bool
+    SpecularEnable,           // bool
+    ColorVertex,              // bool: vertex colours may feed the material (MaterialSource)
+    DiffuseMaterialSource,    // MaterialSource
+    SpecularMaterialSource,   // MaterialSource
+    AmbientMaterialSource,    // MaterialSource
+    EmissiveMaterialSource,   // MaterialSource
+    ClipPlaneEnable,          // bit i enables user clip plane i
+    Clipping,                 // bool; clipping to the view volume always happens here
+    TextureFactor,            // ARGB constant for TextureArg::TFactor
+    NormalizeNormals,         // bool
+    LocalViewer,              // bool
+    FogEnable,                // bool; fog is never drawn, the state is kept for state blocks
+    VertexBlend,              // 0 = disabled (the only value drawn)
+    IndexedVertexBlendEnable, // bool (only off is drawn)
     Count
 };
 inline constexpr int kRenderStateCount = static_cast<int>(RenderState::Count);
 
 enum class CullMode : uint32_t { None = 1, Clockwise = 2, CounterClockwise = 3 };
-enum class CompareFunc : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+enum class CompareFunc : uint32_t {
+    Never = 1,
+    Less,
+    Equal,
+    LessEqual,
+    Greater,
+    NotEqual,
+    GreaterEqual,
+    Always
+};
 enum class BlendFactor : uint32_t {
-    Zero = 1, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha,
-    DestColor, InvDestColor, SrcAlphaSat
+    Zero = 1,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
+    InvDestColor,
+    SrcAlphaSat
 };
 // Incr/Decr wrap around; the Sat forms clamp.
 enum class StencilOp : uint32_t { Keep = 1, Zero, Replace, IncrSat, DecrSat, Invert, Incr, Decr };
@@ -87,12 +109,21 @@ inline constexpr uint32_t Red = 1, Green = 2, Blue = 4, Alpha = 8, All = 15;
 
 // Texture-stage states (stages 0 and 1).
 enum class StageState : uint8_t {
-    ColorOp, ColorArg0, ColorArg1, ColorArg2,
-    AlphaOp, AlphaArg0, AlphaArg1, AlphaArg2,
-    MinFilter, MagFilter, MipFilter,   // TextureFilter
-    AddressU, AddressV,                // TextureAddress
-    TexCoordIndex,                     // which texture-coordinate set of the vertex
-    TextureTransformFlags,             // TextureTransform
+    ColorOp,
+    ColorArg0,
+    ColorArg1,
+    ColorArg2,
+    AlphaOp,
+    AlphaArg0,
+    AlphaArg1,
+    AlphaArg2,
+    MinFilter,
+    MagFilter,
+    MipFilter, // TextureFilter
+    AddressU,
+    AddressV,              // TextureAddress
+    TexCoordIndex,         // which texture-coordinate set of the vertex
+    TextureTransformFlags, // TextureTransform
     Count
 };
 inline constexpr int kStageStateCount = static_cast<int>(StageState::Count);
@@ -104,9 +135,9 @@ enum class TextureOp : uint32_t { Disable = 1, SelectArg1, SelectArg2, Modulate,
 namespace TextureArg {
 inline constexpr uint32_t Diffuse = 0, Current = 1, Texture = 2, TFactor = 3;
 inline constexpr uint32_t SourceMask = 0x0F;
-inline constexpr uint32_t Complement = 0x10;      // 1 - value
-inline constexpr uint32_t AlphaReplicate = 0x20;  // the alpha copied into the colour channels
-}
+inline constexpr uint32_t Complement = 0x10;     // 1 - value
+inline constexpr uint32_t AlphaReplicate = 0x20; // the alpha copied into the colour channels
+} // namespace TextureArg
 enum class TextureFilter : uint32_t { None = 0, Point = 1, Linear = 2 };
 enum class TextureAddress : uint32_t { Wrap = 1, Mirror, Clamp, Border };
 // Number of transformed texture coordinates handed on; Disable leaves them untransformed.
@@ -118,14 +149,14 @@ inline constexpr int kTransformCount = static_cast<int>(TransformType::Count);
 // Vertex format flags (one position kind, then optional parts in this order in memory:
 // position, normal, diffuse ARGB, one texture-coordinate pair).
 namespace Fvf {
-inline constexpr uint32_t Xyz = 0x01;      // 3 floats, transformed by world/view/projection
-inline constexpr uint32_t XyzRhw = 0x02;   // 4 floats: pixel x, y, depth z, reciprocal w
-inline constexpr uint32_t Normal = 0x04;   // 3 floats
-inline constexpr uint32_t Diffuse = 0x08;  // 32-bit ARGB
-inline constexpr uint32_t Tex1 = 0x10;     // 2 floats u, v
+inline constexpr uint32_t Xyz = 0x01;     // 3 floats, transformed by world/view/projection
+inline constexpr uint32_t XyzRhw = 0x02;  // 4 floats: pixel x, y, depth z, reciprocal w
+inline constexpr uint32_t Normal = 0x04;  // 3 floats
+inline constexpr uint32_t Diffuse = 0x08; // 32-bit ARGB
+inline constexpr uint32_t Tex1 = 0x10;    // 2 floats u, v
 inline constexpr uint32_t PositionMask = Xyz | XyzRhw;
 inline constexpr uint32_t AllMask = Xyz | XyzRhw | Normal | Diffuse | Tex1;
-}
+} // namespace Fvf
 // Bytes of one vertex of the format; 0 for an invalid format (no position, both positions, or
 // unknown bits).
 [[nodiscard]] uint32_t FvfStride(uint32_t fvf) noexcept;
@@ -134,7 +165,14 @@ inline constexpr uint32_t AllMask = Xyz | XyzRhw | Normal | Diffuse | Tex1;
 [[nodiscard]] uint32_t FvfDiffuseOffset(uint32_t fvf) noexcept;
 [[nodiscard]] uint32_t FvfTexOffset(uint32_t fvf) noexcept;
 
-enum class PrimitiveType : uint32_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+enum class PrimitiveType : uint32_t {
+    PointList = 1,
+    LineList,
+    LineStrip,
+    TriangleList,
+    TriangleStrip,
+    TriangleFan
+};
 // Vertices (or indices) that `primitives` primitives of the type use.
 [[nodiscard]] uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t primitives) noexcept;
 
@@ -142,8 +180,15 @@ enum class PrimitiveType : uint32_t { PointList = 1, LineList, LineStrip, Triang
 // of the named layout (A8R8G8B8 is the 32-bit value 0xAARRGGBB, bytes B, G, R, A).
 enum class PixelFormat : uint32_t {
     Unknown = 0,
-    A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4,
-    Dxt1, Dxt3, Dxt5,
+    A8R8G8B8,
+    X8R8G8B8,
+    R5G6B5,
+    X1R5G5B5,
+    A1R5G5B5,
+    A4R4G4B4,
+    Dxt1,
+    Dxt3,
+    Dxt5,
     D24S8,
 };
 // Bytes per pixel; 0 for the block-compressed formats and Unknown.
@@ -151,19 +196,19 @@ enum class PixelFormat : uint32_t {
 [[nodiscard]] bool IsCompressedFormat(PixelFormat format) noexcept;
 
 enum class Pool : uint8_t {
-    Default,  // released before Reset and created again after it (device-object events)
-    Managed,  // survives Reset and device loss
+    Default, // released before Reset and created again after it (device-object events)
+    Managed, // survives Reset and device loss
     SystemMem,
 };
 namespace Usage {
 inline constexpr uint32_t WriteOnly = 0x1;
-inline constexpr uint32_t Dynamic = 0x2;  // default pool only; may be locked with Discard / NoOverwrite
-}
+inline constexpr uint32_t Dynamic = 0x2; // default pool only; may be locked with Discard / NoOverwrite
+} // namespace Usage
 namespace LockFlags {
 inline constexpr uint32_t ReadOnly = 0x1;
-inline constexpr uint32_t Discard = 0x2;      // dynamic buffers: fresh memory, old contents dropped
-inline constexpr uint32_t NoOverwrite = 0x4;  // dynamic buffers: caller promises not to touch data in use
-}
+inline constexpr uint32_t Discard = 0x2;     // dynamic buffers: fresh memory, old contents dropped
+inline constexpr uint32_t NoOverwrite = 0x4; // dynamic buffers: caller promises not to touch data in use
+} // namespace LockFlags
 namespace ClearFlags {
 inline constexpr uint32_t Target = 0x1, ZBuffer = 0x2, Stencil = 0x4;
 }
@@ -194,7 +239,7 @@ struct Light {
     float range = 0.0f;
     float falloff = 0.0f;
     float attenuation0 = 0.0f, attenuation1 = 0.0f, attenuation2 = 0.0f;
-    float theta = 0.0f, phi = 0.0f;  // spot cone angles, radians
+    float theta = 0.0f, phi = 0.0f; // spot cone angles, radians
     bool operator==(const Light& o) const;
     bool operator!=(const Light& o) const { return !(*this == o); }
 };
@@ -209,10 +254,11 @@ struct ClipPlane {
 };
 
 struct Viewport {
-    uint32_t x = 0, y = 0, width = 0, height = 0;  // pixels of the back buffer, origin top-left
+    uint32_t x = 0, y = 0, width = 0, height = 0; // pixels of the back buffer, origin top-left
     float minZ = 0.0f, maxZ = 1.0f;
     bool operator==(const Viewport& o) const {
-        return x == o.x && y == o.y && width == o.width && height == o.height && minZ == o.minZ && maxZ == o.maxZ;
+        return x == o.x && y == o.y && width == o.width && height == o.height && minZ == o.minZ &&
+               maxZ == o.maxZ;
     }
     bool operator!=(const Viewport& o) const { return !(*this == o); }
 };
@@ -225,7 +271,7 @@ struct SurfaceDesc {
 };
 
 struct LockedRect {
-    int32_t pitch = 0;      // bytes from one row (or row of 4x4 blocks) to the next
+    int32_t pitch = 0; // bytes from one row (or row of 4x4 blocks) to the next
     void* bits = nullptr;
 };
 
@@ -252,23 +298,23 @@ struct PresentParameters {
 };
 
 // Texture loading from an image file or memory (DDS, TGA, PNG, BMP).
-inline constexpr uint32_t kImageDefault = 0xFFFFFFFFu;  // "take it from the file" / default filter
+inline constexpr uint32_t kImageDefault = 0xFFFFFFFFu; // "take it from the file" / default filter
 namespace ImageFilter {
 inline constexpr uint32_t Default = kImageDefault;
-inline constexpr uint32_t None = 1;   // the only value that forbids resampling
+inline constexpr uint32_t None = 1; // the only value that forbids resampling
 inline constexpr uint32_t Point = 2;
 inline constexpr uint32_t Linear = 3;
 inline constexpr uint32_t Box = 5;
-}
+} // namespace ImageFilter
 struct TextureLoadParams {
-    uint32_t width = kImageDefault, height = kImageDefault;  // default: the image's size
-    uint32_t mipLevels = 0;                                   // 0: the full chain
+    uint32_t width = kImageDefault, height = kImageDefault; // default: the image's size
+    uint32_t mipLevels = 0;                                 // 0: the full chain
     uint32_t usage = 0;
-    PixelFormat format = PixelFormat::Unknown;                // Unknown: the image's format
+    PixelFormat format = PixelFormat::Unknown; // Unknown: the image's format
     Pool pool = Pool::Managed;
     uint32_t filter = ImageFilter::Default;
     uint32_t mipFilter = ImageFilter::Default;
-    uint32_t colorKey = 0;                                    // ARGB made transparent; 0 = none
+    uint32_t colorKey = 0; // ARGB made transparent; 0 = none
 };
 enum class ImageFileFormat : uint8_t { Unknown, Bmp, Tga, Png, Dds };
 struct ImageInfo {

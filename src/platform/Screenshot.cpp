@@ -26,7 +26,8 @@ bool SaveScreenshotPng(const RenderDevice& device, std::string_view path) {
         out->insert(out->end(), bytes, bytes + size);
     };
     int stride = static_cast<int>(width * 4);
-    if (!stbi_write_png_to_func(append, &png, static_cast<int>(width), static_cast<int>(height), 4, rgba.data(), stride))
+    if (!stbi_write_png_to_func(append, &png, static_cast<int>(width), static_cast<int>(height), 4,
+                                rgba.data(), stride))
         return false;
     return FileSystem::WriteFileAtomic(path, png.data(), png.size());
 }

@@ -1,15 +1,16 @@
 #include "platform/StateCacheDevice.h"
 
-#include "platform/DeviceResources.h"
-
 #include <algorithm>
+
+#include "platform/DeviceResources.h"
 
 namespace {
 
-constexpr bool ValidStage(uint32_t stage) { return stage < static_cast<uint32_t>(kMaxTextureStages); }
+constexpr bool ValidStage(uint32_t stage) {
+    return stage < static_cast<uint32_t>(kMaxTextureStages);
+}
 
-template <typename T, typename Set>
-void SetIfChanged(T& slot, const T& value, Set&& markDirty) {
+template <typename T, typename Set> void SetIfChanged(T& slot, const T& value, Set&& markDirty) {
     if (slot != value) {
         slot = value;
         markDirty();
@@ -75,8 +76,8 @@ DeviceState DeviceState::Defaults(uint32_t width, uint32_t height) {
 
 bool StateMask::Empty() const {
     return renderStates.none() && stageStates[0].none() && stageStates[1].none() && transforms.none() &&
-           lights.none() && lightEnables.none() && clipPlanes.none() && textures.none() && !material && !fvf &&
-           !stream && !indices && !viewport;
+           lights.none() && lightEnables.none() && clipPlanes.none() && textures.none() && !material &&
+           !fvf && !stream && !indices && !viewport;
 }
 
 void DirtyState::MarkAll() {
@@ -206,7 +207,9 @@ DeviceResult StateCacheDevice::SetMaterial(const Material& material) {
     return kDeviceOk;
 }
 
-const Material& StateCacheDevice::GetMaterial() const { return m_state.material; }
+const Material& StateCacheDevice::GetMaterial() const {
+    return m_state.material;
+}
 
 DeviceResult StateCacheDevice::SetLight(uint32_t index, const Light& light) {
     if (index >= static_cast<uint32_t>(kMaxLights))
@@ -269,7 +272,9 @@ DeviceResult StateCacheDevice::SetTexture(uint32_t stage, Texture* texture) {
     return kDeviceOk;
 }
 
-Texture* StateCacheDevice::GetTexture(uint32_t stage) const { return ValidStage(stage) ? m_state.textures[stage] : nullptr; }
+Texture* StateCacheDevice::GetTexture(uint32_t stage) const {
+    return ValidStage(stage) ? m_state.textures[stage] : nullptr;
+}
 
 DeviceResult StateCacheDevice::SetFvf(uint32_t fvf) {
     Target().fvf = fvf;
@@ -278,7 +283,9 @@ DeviceResult StateCacheDevice::SetFvf(uint32_t fvf) {
     return kDeviceOk;
 }
 
-uint32_t StateCacheDevice::GetFvf() const { return m_state.fvf; }
+uint32_t StateCacheDevice::GetFvf() const {
+    return m_state.fvf;
+}
 
 DeviceResult StateCacheDevice::SetStreamSource(VertexBuffer* buffer, uint32_t stride) {
     if (buffer && !OwnVertexBuffer(buffer))
@@ -316,7 +323,9 @@ DeviceResult StateCacheDevice::SetViewport(const Viewport& viewport) {
     return kDeviceOk;
 }
 
-Viewport StateCacheDevice::GetViewport() const { return m_state.viewport; }
+Viewport StateCacheDevice::GetViewport() const {
+    return m_state.viewport;
+}
 
 void StateCacheDevice::ClearStreamSource() {
     m_state.stream = nullptr;
@@ -459,8 +468,9 @@ void StateCacheDevice::SimulateDeviceLoss(uint32_t lostChecks) {
 }
 
 DeviceResult StateCacheDevice::ResetState(const PresentParameters& params) {
-    if (params.backBufferWidth == 0 || params.backBufferHeight == 0 || params.backBufferWidth > kMaxBackBufferSide ||
-        params.backBufferHeight > kMaxBackBufferSide || m_defaultPoolCount > 0)
+    if (params.backBufferWidth == 0 || params.backBufferHeight == 0 ||
+        params.backBufferWidth > kMaxBackBufferSide || params.backBufferHeight > kMaxBackBufferSide ||
+        m_defaultPoolCount > 0)
         return kDeviceInvalidCall;
     m_recording.reset();
     m_params = params;
@@ -491,12 +501,14 @@ namespace {
 
 bool ValidPrimitive(PrimitiveType type) {
     auto t = static_cast<uint32_t>(type);
-    return t >= static_cast<uint32_t>(PrimitiveType::PointList) && t <= static_cast<uint32_t>(PrimitiveType::TriangleFan);
+    return t >= static_cast<uint32_t>(PrimitiveType::PointList) &&
+           t <= static_cast<uint32_t>(PrimitiveType::TriangleFan);
 }
 
 } // namespace
 
-DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) const {
+DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVertex,
+                                            uint32_t primitiveCount) const {
     if (!m_inScene || !ValidPrimitive(type) || FvfStride(m_state.fvf) == 0)
         return kDeviceInvalidCall;
     // Bound resources belong to this device (checked when bound) and are still alive (unbound
@@ -504,19 +516,22 @@ DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVe
     auto* vb = static_cast<const VertexBufferBase*>(m_state.stream);
     if (!vb || vb->Memory().IsLocked() || m_state.streamStride < FvfStride(m_state.fvf))
         return kDeviceInvalidCall;
-    uint64_t end = (uint64_t{startVertex} + PrimitiveVertexCount(type, primitiveCount)) * m_state.streamStride;
+    uint64_t end =
+        (uint64_t{startVertex} + PrimitiveVertexCount(type, primitiveCount)) * m_state.streamStride;
     return end <= vb->Memory().Length() ? kDeviceOk : kDeviceInvalidCall;
 }
 
-DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, const void* vertices, uint32_t stride) const {
+DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, const void* vertices,
+                                                uint32_t stride) const {
     uint32_t fvfStride = FvfStride(m_state.fvf);
     if (!m_inScene || !ValidPrimitive(type) || !vertices || fvfStride == 0 || stride < fvfStride)
         return kDeviceInvalidCall;
     return kDeviceOk;
 }
 
-DeviceResult StateCacheDevice::ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                                   uint32_t startIndex, uint32_t primitiveCount) const {
+DeviceResult StateCacheDevice::ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex,
+                                                   uint32_t numVertices, uint32_t startIndex,
+                                                   uint32_t primitiveCount) const {
     if (!m_inScene || !ValidPrimitive(type) || FvfStride(m_state.fvf) == 0)
         return kDeviceInvalidCall;
     auto* vb = static_cast<const VertexBufferBase*>(m_state.stream);

@@ -5,13 +5,13 @@
 // counting default-pool ones for Reset) and the draw-call argument checks. A back end adds
 // pixels (GlDevice) or a log (RecordingDevice) and reads `m_dirty` to know what changed.
 
-#include "platform/RenderDevice.h"
-
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/RenderDevice.h"
 
 // Largest back-buffer side a device accepts.
 inline constexpr uint32_t kMaxBackBufferSide = 8192;
@@ -36,7 +36,9 @@ struct DeviceState {
     [[nodiscard]] static DeviceState Defaults(uint32_t width, uint32_t height);
 
     [[nodiscard]] uint32_t Render(RenderState s) const { return renderStates[static_cast<int>(s)]; }
-    [[nodiscard]] uint32_t Stage(uint32_t stage, StageState s) const { return stageStates[stage][static_cast<int>(s)]; }
+    [[nodiscard]] uint32_t Stage(uint32_t stage, StageState s) const {
+        return stageStates[stage][static_cast<int>(s)];
+    }
     [[nodiscard]] const Matrix4& Transform(TransformType t) const { return transforms[static_cast<int>(t)]; }
 };
 
@@ -72,7 +74,7 @@ struct DirtyState {
 // Everything a texture is made from.
 struct TextureSpec {
     uint32_t width = 0, height = 0;
-    uint32_t levels = 1;  // resolved: at least 1, at most the full chain
+    uint32_t levels = 1; // resolved: at least 1, at most the full chain
     uint32_t usage = 0;
     PixelFormat format = PixelFormat::Unknown;
     Pool pool = Pool::Managed;
@@ -146,11 +148,15 @@ public:
     [[nodiscard]] DeviceResult CreateIndexBuffer(uint32_t length, uint32_t usage, Pool pool,
                                                  std::unique_ptr<IndexBuffer>& out) override;
     [[nodiscard]] DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                             PixelFormat format, Pool pool, std::unique_ptr<Texture>& out) override;
+                                             PixelFormat format, Pool pool,
+                                             std::unique_ptr<Texture>& out) override;
     [[nodiscard]] DeviceResult CreateTextureFromFile(std::string_view path, const TextureLoadParams& params,
-                                                     std::unique_ptr<Texture>& out, ImageInfo* info = nullptr) override;
-    [[nodiscard]] DeviceResult CreateTextureFromMemory(const void* data, size_t size, const TextureLoadParams& params,
-                                                       std::unique_ptr<Texture>& out, ImageInfo* info = nullptr) override;
+                                                     std::unique_ptr<Texture>& out,
+                                                     ImageInfo* info = nullptr) override;
+    [[nodiscard]] DeviceResult CreateTextureFromMemory(const void* data, size_t size,
+                                                       const TextureLoadParams& params,
+                                                       std::unique_ptr<Texture>& out,
+                                                       ImageInfo* info = nullptr) override;
 
     [[nodiscard]] DeviceResult TestCooperativeLevel() override;
     void SimulateDeviceLoss(uint32_t lostChecks) override;
@@ -172,10 +178,13 @@ protected:
     [[nodiscard]] DeviceResult ResetState(const PresentParameters& params);
     // Checks of draw arguments against the bound stream and indices (bounds, locked buffers,
     // index values); kDeviceOk when the draw may proceed.
-    [[nodiscard]] DeviceResult ValidateDraw(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) const;
-    [[nodiscard]] DeviceResult ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                                   uint32_t startIndex, uint32_t primitiveCount) const;
-    [[nodiscard]] DeviceResult ValidateUserDraw(PrimitiveType type, const void* vertices, uint32_t stride) const;
+    [[nodiscard]] DeviceResult ValidateDraw(PrimitiveType type, uint32_t startVertex,
+                                            uint32_t primitiveCount) const;
+    [[nodiscard]] DeviceResult ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex,
+                                                   uint32_t numVertices, uint32_t startIndex,
+                                                   uint32_t primitiveCount) const;
+    [[nodiscard]] DeviceResult ValidateUserDraw(PrimitiveType type, const void* vertices,
+                                                uint32_t stride) const;
     // Clears stream 0 (a user-pointer draw replaces it).
     void ClearStreamSource();
     // Resources of this device only; nullptr for a foreign one.
@@ -184,11 +193,12 @@ protected:
     [[nodiscard]] const TextureBase* OwnTexture(const Texture* texture) const;
 
     // Arguments are already checked when these run.
-    [[nodiscard]] virtual std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
-                                                                        Pool pool) = 0;
-    [[nodiscard]] virtual std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage, Pool pool) = 0;
-    [[nodiscard]] virtual std::unique_ptr<Texture> MakeTexture(const TextureSpec& spec,
-                                                               std::vector<std::vector<uint8_t>> supplied) = 0;
+    [[nodiscard]] virtual std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage,
+                                                                         uint32_t fvf, Pool pool) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IndexBuffer> MakeIndexBuffer(uint32_t length, uint32_t usage,
+                                                                       Pool pool) = 0;
+    [[nodiscard]] virtual std::unique_ptr<Texture>
+    MakeTexture(const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied) = 0;
 
     DeviceState m_state;
     DirtyState m_dirty;

@@ -1,7 +1,6 @@
-#include "platform/StateCacheDevice.h"
-
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
+#include "platform/StateCacheDevice.h"
 
 namespace {
 
@@ -14,7 +13,9 @@ bool ValidUsage(uint32_t usage, Pool pool) {
     return !(usage & Usage::Dynamic) || pool == Pool::Default;
 }
 
-bool ValidPool(Pool pool) { return pool == Pool::Default || pool == Pool::Managed || pool == Pool::SystemMem; }
+bool ValidPool(Pool pool) {
+    return pool == Pool::Default || pool == Pool::Managed || pool == Pool::SystemMem;
+}
 
 } // namespace
 
@@ -62,7 +63,8 @@ DeviceResult StateCacheDevice::CreateTextureFromFile(std::string_view path, cons
     return CreateTextureFromMemory(bytes.data(), bytes.size(), params, out, info);
 }
 
-DeviceResult StateCacheDevice::CreateTextureFromMemory(const void* data, size_t size, const TextureLoadParams& params,
+DeviceResult StateCacheDevice::CreateTextureFromMemory(const void* data, size_t size,
+                                                       const TextureLoadParams& params,
                                                        std::unique_ptr<Texture>& out, ImageInfo* info) {
     out.reset();
     if (!data || size == 0 || !ValidPool(params.pool) || !ValidUsage(params.usage, params.pool))

@@ -1,24 +1,24 @@
 // Pixel tests of the OpenGL device through SDL's offscreen video driver (Mesa llvmpipe).
 
-#include "platform/FileSystem.h"
-#include "platform/RenderDevice.h"
-
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
-
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
+#include "platform/RenderDevice.h"
+
 // Mesa's GL drivers keep allocations until the process ends; they are not ours to free. The
 // driver libraries are pinned in memory (never unloaded when SDL lets go of GL), so the leak
 // checker can still tell whose allocations those are.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n"
+    return "leak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libLLVM\nleak:"
+           "libglapi\n"
            "leak:libdrm\nleak:libEGL.so\nleak:libGLdispatch\nleak:libGL.so\n";
 }
 
@@ -53,7 +53,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "SDL video unavailable: " << SDL_GetError();
-        m_window = SDL_CreateWindow("GlDeviceTest", 0, 0, int(kWidth), int(kHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_window = SDL_CreateWindow("GlDeviceTest", 0, 0, int(kWidth), int(kHeight),
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window)
             GTEST_SKIP() << "no GL window: " << SDL_GetError();
         PresentParameters params;
@@ -63,7 +64,8 @@ protected:
         m_device = CreateGlDevice(m_window, params);
         if (!m_device)
             GTEST_SKIP() << "no OpenGL context with clip control could be created";
-        ASSERT_EQ(m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0xFF000000u, 1.0f, 0),
+        ASSERT_EQ(m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0xFF000000u,
+                                  1.0f, 0),
                   kDeviceOk);
         ASSERT_EQ(m_device->BeginScene(), kDeviceOk);
     }
@@ -88,19 +90,21 @@ protected:
     }
     void Redraw() { m_pixels.clear(); }
 
-    void Quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0 = 0, float v0 = 0, float u1 = 1,
-              float v1 = 1) {
+    void Quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, float u0 = 0, float v0 = 0,
+              float u1 = 1, float v1 = 1) {
         const RhwVertex v[4] = {{x0, y0, z, 1, colour, u0, v0},
                                 {x1, y0, z, 1, colour, u1, v0},
                                 {x0, y1, z, 1, colour, u0, v1},
                                 {x1, y1, z, 1, colour, u1, v1}};
         m_device->SetFvf(kRhwFvf);
-        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(RhwVertex)), kDeviceOk);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(RhwVertex)),
+                  kDeviceOk);
     }
 
     std::unique_ptr<Texture> MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb) {
         std::unique_ptr<Texture> texture;
-        EXPECT_EQ(m_device->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, Pool::Managed, texture), kDeviceOk);
+        EXPECT_EQ(m_device->CreateTexture(w, h, 1, 0, PixelFormat::A8R8G8B8, Pool::Managed, texture),
+                  kDeviceOk);
         LockedRect rect;
         EXPECT_EQ(texture->LockRect(0, rect, 0), kDeviceOk);
         std::memcpy(rect.bits, argb.data(), argb.size() * 4);
@@ -152,11 +156,18 @@ TEST_F(GlDeviceTest, PretransformedQuadCoversExactPixelsAndTexels) {
 }
 
 TEST_F(GlDeviceTest, CullModesJudgeWindingOnScreen) {
-    struct Case { CullMode mode; bool clockwise; bool drawn; };
+    struct Case {
+        CullMode mode;
+        bool clockwise;
+        bool drawn;
+    };
     const Case cases[] = {
-        {CullMode::Clockwise, true, false},        {CullMode::Clockwise, false, true},
-        {CullMode::CounterClockwise, true, true},  {CullMode::CounterClockwise, false, false},
-        {CullMode::None, true, true},              {CullMode::None, false, true},
+        {CullMode::Clockwise, true, false},
+        {CullMode::Clockwise, false, true},
+        {CullMode::CounterClockwise, true, true},
+        {CullMode::CounterClockwise, false, false},
+        {CullMode::None, true, true},
+        {CullMode::None, false, true},
     };
     Identity3D();
     m_device->SetRenderState(RenderState::Lighting, false);
@@ -167,12 +178,14 @@ TEST_F(GlDeviceTest, CullModesJudgeWindingOnScreen) {
             m_device->SetRenderState(RenderState::CullMode, c.mode);
             // Top-left, top-right, bottom-left is clockwise as seen on screen.
             if (pretransformed) {
-                RhwVertex v[3] = {{8, 8, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 8, 0, 1, 0xFFFFFFFF, 0, 0},
+                RhwVertex v[3] = {{8, 8, 0, 1, 0xFFFFFFFF, 0, 0},
+                                  {40, 8, 0, 1, 0xFFFFFFFF, 0, 0},
                                   {8, 40, 0, 1, 0xFFFFFFFF, 0, 0}};
                 if (!c.clockwise)
                     std::swap(v[1], v[2]);
                 m_device->SetFvf(kRhwFvf);
-                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(RhwVertex)), kDeviceOk);
+                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(RhwVertex)),
+                          kDeviceOk);
             } else {
                 Vertex v[3] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
                                {0.5f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
@@ -180,12 +193,14 @@ TEST_F(GlDeviceTest, CullModesJudgeWindingOnScreen) {
                 if (!c.clockwise)
                     std::swap(v[1], v[2]);
                 m_device->SetFvf(kLitFvf);
-                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(Vertex)), kDeviceOk);
+                ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, sizeof(Vertex)),
+                          kDeviceOk);
             }
             Redraw();
             uint32_t probe = pretransformed ? Pixel(14, 14) : Pixel(kWidth / 2 - 8, kHeight / 2 - 6);
-            EXPECT_EQ(probe != 0, c.drawn) << "mode " << uint32_t(c.mode) << (c.clockwise ? " clockwise" : " ccw")
-                                           << (pretransformed ? " pretransformed" : " transformed");
+            EXPECT_EQ(probe != 0, c.drawn)
+                << "mode " << uint32_t(c.mode) << (c.clockwise ? " clockwise" : " ccw")
+                << (pretransformed ? " pretransformed" : " transformed");
         }
     }
 }
@@ -199,7 +214,7 @@ TEST_F(GlDeviceTest, DepthTestAndDepthWrite) {
     Quad(20, 0, 36, 16, 0.3f, 0xFFFF0000u);
     Quad(20, 0, 36, 16, 0.7f, 0xFF00FF00u);
     m_device->SetRenderState(RenderState::ZFunc, CompareFunc::Greater);
-    Quad(40, 0, 56, 16, 0.7f, 0xFF0000FFu);  // depth 1 from the clear: 0.7 is not greater
+    Quad(40, 0, 56, 16, 0.7f, 0xFF0000FFu); // depth 1 from the clear: 0.7 is not greater
     EXPECT_EQ(Pixel(8, 8), 0x00FF00u);
     EXPECT_EQ(Pixel(28, 8), 0xFF0000u);
     EXPECT_EQ(Pixel(48, 8), 0x000000u);
@@ -211,10 +226,10 @@ TEST_F(GlDeviceTest, StencilCountsOverlapsAndGatesAQuad) {
     m_device->SetRenderState(RenderState::StencilFunc, CompareFunc::Always);
     m_device->SetRenderState(RenderState::StencilPass, StencilOp::Incr);
     m_device->SetRenderState(RenderState::ColorWriteEnable, 0u);
-    Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);   // stencil 1
-    Quad(16, 0, 48, 32, 0, 0xFFFFFFFFu);  // 2 where they overlap
+    Quad(0, 0, 32, 32, 0, 0xFFFFFFFFu);  // stencil 1
+    Quad(16, 0, 48, 32, 0, 0xFFFFFFFFu); // 2 where they overlap
     m_device->SetRenderState(RenderState::StencilPass, StencilOp::Decr);
-    Quad(40, 0, 48, 32, 0, 0xFFFFFFFFu);  // back to 0 at the right end
+    Quad(40, 0, 48, 32, 0, 0xFFFFFFFFu); // back to 0 at the right end
     EXPECT_EQ(Pixel(8, 8), 0u) << "colour writes were off";
 
     m_device->SetRenderState(RenderState::ColorWriteEnable, ColorWrite::All);
@@ -223,16 +238,16 @@ TEST_F(GlDeviceTest, StencilCountsOverlapsAndGatesAQuad) {
     m_device->SetRenderState(RenderState::StencilRef, 1u);
     Quad(0, 0, 64, 48, 0, 0xFF00FF00u);
     Redraw();
-    EXPECT_EQ(Pixel(8, 8), 0x00FF00u);    // 1
-    EXPECT_EQ(Pixel(24, 8), 0u);          // 2
-    EXPECT_EQ(Pixel(36, 8), 0x00FF00u);   // 1
-    EXPECT_EQ(Pixel(44, 8), 0u);          // 0 after the decrement
-    EXPECT_EQ(Pixel(8, 40), 0u);          // never stenciled
+    EXPECT_EQ(Pixel(8, 8), 0x00FF00u);  // 1
+    EXPECT_EQ(Pixel(24, 8), 0u);        // 2
+    EXPECT_EQ(Pixel(36, 8), 0x00FF00u); // 1
+    EXPECT_EQ(Pixel(44, 8), 0u);        // 0 after the decrement
+    EXPECT_EQ(Pixel(8, 40), 0u);        // never stenciled
 }
 
 TEST_F(GlDeviceTest, TextureFactorModulatesAndAlphaTestRejectsZeroAlpha) {
     m_device->SetRenderState(RenderState::ZEnable, false);
-    auto texture = MakeTexture(2, 1, {0x0080C0FFu, 0xFF80C0FFu});  // left texel alpha 0
+    auto texture = MakeTexture(2, 1, {0x0080C0FFu, 0xFF80C0FFu}); // left texel alpha 0
     m_device->SetTexture(0, texture.get());
     m_device->SetTextureStageState(0, StageState::ColorOp, TextureOp::Modulate);
     m_device->SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
@@ -259,7 +274,7 @@ TEST_F(GlDeviceTest, AdditiveAndSaturateBlending) {
     Quad(20, 0, 36, 16, 0, 0xFFF0F0F0u);
     Quad(20, 0, 36, 16, 0, 0xFFF0F0F0u);
     m_device->SetRenderState(RenderState::SrcBlend, BlendFactor::DestColor);
-    Quad(40, 0, 56, 16, 0, 0xFF808080u);  // src * dest + dest = 0x40 * 0.5 + 0x40
+    Quad(40, 0, 56, 16, 0, 0xFF808080u); // src * dest + dest = 0x40 * 0.5 + 0x40
     EXPECT_EQ(Pixel(8, 8), 0x706050u);
     EXPECT_EQ(Pixel(28, 8), 0xFFFFFFu) << "additive saturates at white";
     uint32_t p = Pixel(48, 8);
@@ -276,8 +291,10 @@ TEST_F(GlDeviceTest, UserClipPlaneInWorldSpaceCutsAQuad) {
     m_device->SetRenderState(RenderState::CullMode, CullMode::None);
     m_device->SetClipPlane(0, ClipPlane{1, 0, 0, 0});
     m_device->SetRenderState(RenderState::ClipPlaneEnable, 1u);
-    const Vertex v[4] = {{-1.25f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF}, {0.75f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF},
-                         {-1.25f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF}, {0.75f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
+    const Vertex v[4] = {{-1.25f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                         {0.75f, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                         {-1.25f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                         {0.75f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
     m_device->SetFvf(kLitFvf);
     ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Vertex)), kDeviceOk);
     EXPECT_EQ(Pixel(38, 24), 0u);
@@ -298,8 +315,10 @@ TEST_F(GlDeviceTest, DirectionalAndPointLightsWithAttenuation) {
         // A small quad facing the viewer (normal towards -z) at depth 0.5, drawn without
         // vertex colours feeding the material.
         m_device->SetRenderState(RenderState::ColorVertex, false);
-        const Vertex v[4] = {{-0.1f, 0.1f, 0.5f, 0, 0, -1, 0}, {0.1f, 0.1f, 0.5f, 0, 0, -1, 0},
-                             {-0.1f, -0.1f, 0.5f, 0, 0, -1, 0}, {0.1f, -0.1f, 0.5f, 0, 0, -1, 0}};
+        const Vertex v[4] = {{-0.1f, 0.1f, 0.5f, 0, 0, -1, 0},
+                             {0.1f, 0.1f, 0.5f, 0, 0, -1, 0},
+                             {-0.1f, -0.1f, 0.5f, 0, 0, -1, 0},
+                             {0.1f, -0.1f, 0.5f, 0, 0, -1, 0}};
         m_device->SetFvf(kLitFvf);
         EXPECT_EQ(m_device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000u, 1.0f, 0), kDeviceOk);
         EXPECT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof(Vertex)), kDeviceOk);
@@ -309,12 +328,15 @@ TEST_F(GlDeviceTest, DirectionalAndPointLightsWithAttenuation) {
     Light sun;
     sun.type = LightType::Directional;
     sun.diffuse = {1, 1, 1, 1};
-    sun.direction = {0, 0, 1};  // travelling into the screen, onto the quad's face
+    sun.direction = {0, 0, 1}; // travelling into the screen, onto the quad's face
     EXPECT_GE(lightAndDraw(sun), 0xFE);
     sun.direction = {0, 0, -1};
     EXPECT_EQ(lightAndDraw(sun), 0) << "lit from behind";
 
-    struct Case { float a0, a1, a2; int expected; };
+    struct Case {
+        float a0, a1, a2;
+        int expected;
+    };
     // The light sits 2 units in front of the quad: 1 / (a0 + a1 d + a2 d^2).
     const Case cases[] = {{1, 0, 0, 255}, {0, 1, 0, 128}, {0, 0, 1, 64}, {1, 0, 1, 51}};
     for (const Case& c : cases) {
@@ -342,9 +364,9 @@ TEST_F(GlDeviceTest, StateBlockReplaysItsStatesOnTheGpu) {
     m_device->SetRenderState(RenderState::TextureFactor, 0xFF202020u);
     ASSERT_EQ(m_device->EndStateBlock(additive), kDeviceOk);
 
-    Quad(0, 0, 16, 16, 0, 0xFF800000u);  // the block is recorded, not applied: plain red
+    Quad(0, 0, 16, 16, 0, 0xFF800000u); // the block is recorded, not applied: plain red
     ASSERT_EQ(m_device->ApplyStateBlock(additive), kDeviceOk);
-    Quad(0, 0, 16, 16, 0, 0xFF800000u);  // adds the factor, ignoring the vertex colour
+    Quad(0, 0, 16, 16, 0, 0xFF800000u); // adds the factor, ignoring the vertex colour
     Quad(20, 0, 36, 16, 0, 0xFF800000u);
     EXPECT_EQ(Pixel(8, 8), 0xA02020u);
     EXPECT_EQ(Pixel(28, 8), 0x202020u);
@@ -358,7 +380,7 @@ TEST_F(GlDeviceTest, StageOneMultiplyAddAndStageZeroTextureTransform) {
     m_device->SetTextureStageState(0, StageState::ColorOp, TextureOp::SelectArg1);
     m_device->SetTextureStageState(0, StageState::ColorArg1, TextureArg::Texture);
     Matrix4 shift;
-    shift.m[2][0] = 0.5f;  // two-component coordinates take their translation from row 2
+    shift.m[2][0] = 0.5f; // two-component coordinates take their translation from row 2
     m_device->SetTransform(TransformType::Texture0, shift);
     m_device->SetTextureStageState(0, StageState::TextureTransformFlags, TextureTransform::Count2);
     // Stage 1: current + current * diffuse, diffuse a half grey: 1.5 x the texture colour.
@@ -395,8 +417,10 @@ TEST_F(GlDeviceTest, IndexedDrawsFromDynamicBuffersHonourDiscardAndBaseVertex) {
     ib->Unlock();
     auto writeQuad = [&](uint32_t first, float x, uint32_t colour, uint32_t flags) {
         ASSERT_EQ(vb->Lock(first * sizeof(RhwVertex), 4 * sizeof(RhwVertex), data, flags), kDeviceOk);
-        const RhwVertex q[4] = {{x, 0, 0, 1, colour, 0, 0}, {x + 8, 0, 0, 1, colour, 0, 0},
-                                {x, 8, 0, 1, colour, 0, 0}, {x + 8, 8, 0, 1, colour, 0, 0}};
+        const RhwVertex q[4] = {{x, 0, 0, 1, colour, 0, 0},
+                                {x + 8, 0, 0, 1, colour, 0, 0},
+                                {x, 8, 0, 1, colour, 0, 0},
+                                {x + 8, 8, 0, 1, colour, 0, 0}};
         std::memcpy(data, q, sizeof q);
         ASSERT_EQ(vb->Unlock(), kDeviceOk);
     };
@@ -429,13 +453,16 @@ TEST_F(GlDeviceTest, TransformedDrawsFromDynamicBuffersSeeTheirLatestContents) {
     m_device->SetRenderState(RenderState::CullMode, CullMode::None);
     std::unique_ptr<VertexBuffer> vb;
     std::unique_ptr<IndexBuffer> ib;
-    ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(Vertex), Usage::Dynamic, kLitFvf, Pool::Default, vb), kDeviceOk);
+    ASSERT_EQ(m_device->CreateVertexBuffer(8 * sizeof(Vertex), Usage::Dynamic, kLitFvf, Pool::Default, vb),
+              kDeviceOk);
     ASSERT_EQ(m_device->CreateIndexBuffer(6 * 2, Usage::Dynamic, Pool::Default, ib), kDeviceOk);
     void* data = nullptr;
     auto writeQuad = [&](uint32_t first, float x, uint32_t colour, uint32_t flags) {
         ASSERT_EQ(vb->Lock(first * sizeof(Vertex), 4 * sizeof(Vertex), data, flags), kDeviceOk);
-        const Vertex q[4] = {{x, 0.5f, 0.5f, 0, 0, -1, colour}, {x + 0.25f, 0.5f, 0.5f, 0, 0, -1, colour},
-                             {x, 0, 0.5f, 0, 0, -1, colour}, {x + 0.25f, 0, 0.5f, 0, 0, -1, colour}};
+        const Vertex q[4] = {{x, 0.5f, 0.5f, 0, 0, -1, colour},
+                             {x + 0.25f, 0.5f, 0.5f, 0, 0, -1, colour},
+                             {x, 0, 0.5f, 0, 0, -1, colour},
+                             {x + 0.25f, 0, 0.5f, 0, 0, -1, colour}};
         std::memcpy(data, q, sizeof q);
         ASSERT_EQ(vb->Unlock(), kDeviceOk);
     };
@@ -496,7 +523,8 @@ TEST_F(GlDeviceTest, ScreenshotIsAPngOfTheBackBuffer) {
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     std::unique_ptr<Texture> back;
     ImageInfo info;
-    ASSERT_EQ(m_device->CreateTextureFromMemory(png.data(), png.size(), TextureLoadParams{}, back, &info), kDeviceOk);
+    ASSERT_EQ(m_device->CreateTextureFromMemory(png.data(), png.size(), TextureLoadParams{}, back, &info),
+              kDeviceOk);
     EXPECT_EQ(info.width, kWidth);
     EXPECT_EQ(info.fileFormat, ImageFileFormat::Png);
     std::filesystem::remove_all(dir);

@@ -1,9 +1,10 @@
 #include "platform/Image.h"
-#include "platform/RecordingDevice.h"
 
 #include <cstring>
 
 #include <gtest/gtest.h>
+
+#include "platform/RecordingDevice.h"
 
 namespace {
 
@@ -13,8 +14,9 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // A DDS file: header for `width` x `height`, pixel format from the arguments, then `payload`.
-std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, uint32_t mips, const char* fourCC, uint32_t bits,
-                             uint32_t r, uint32_t g, uint32_t b, uint32_t a, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, uint32_t mips, const char* fourCC,
+                             uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a,
+                             const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> file(128, 0);
     std::memcpy(file.data(), "DDS ", 4);
     Put32(file, 4, 124);
@@ -38,15 +40,16 @@ std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, uint32_t mips, con
     return file;
 }
 
-std::vector<uint8_t> MakeTga(uint32_t width, uint32_t height, uint8_t bits, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> MakeTga(uint32_t width, uint32_t height, uint8_t bits,
+                             const std::vector<uint8_t>& pixels) {
     std::vector<uint8_t> file(18, 0);
-    file[2] = 2;  // uncompressed true colour
+    file[2] = 2; // uncompressed true colour
     file[12] = uint8_t(width);
     file[13] = uint8_t(width >> 8);
     file[14] = uint8_t(height);
     file[15] = uint8_t(height >> 8);
     file[16] = bits;
-    file[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0));  // rows top to bottom
+    file[17] = uint8_t(0x20 | (bits == 32 ? 8 : 0)); // rows top to bottom
     file.insert(file.end(), pixels.begin(), pixels.end());
     return file;
 }
@@ -68,7 +71,8 @@ std::vector<uint8_t> MakeBmp24(int32_t width, int32_t height, const std::vector<
 
 // Level 0 of `bytes` decoded through the device as it reaches a font: loaded with one level and
 // no filtering, locked read-only.
-std::vector<uint32_t> LoadLevel0(const std::vector<uint8_t>& bytes, PixelFormat expected, uint32_t colorKey = 0) {
+std::vector<uint32_t> LoadLevel0(const std::vector<uint8_t>& bytes, PixelFormat expected,
+                                 uint32_t colorKey = 0) {
     RecordingDevice device(64, 64);
     TextureLoadParams params;
     params.mipLevels = 1;
@@ -106,7 +110,8 @@ TEST(Image, BmpDecodesBottomUpRows) {
 
 TEST(Image, ColourKeyMakesMatchingPixelsTransparentBlack) {
     auto tga24 = MakeTga(2, 1, 24, {0xFF, 0x00, 0xFF, 0x10, 0x20, 0x30});
-    EXPECT_EQ(LoadLevel0(tga24, PixelFormat::A8R8G8B8, 0xFFFF00FFu), (std::vector<uint32_t>{0u, 0xFF302010u}));
+    EXPECT_EQ(LoadLevel0(tga24, PixelFormat::A8R8G8B8, 0xFFFF00FFu),
+              (std::vector<uint32_t>{0u, 0xFF302010u}));
 }
 
 TEST(Image, DdsUncompressedLayouts) {
@@ -130,7 +135,7 @@ TEST(Image, DdsDxtBlocksDecode) {
     ASSERT_EQ(four.size(), 16u);
     EXPECT_EQ(four[0], 0xFFFF0000u);
     EXPECT_EQ(four[1], 0xFF0000FFu);
-    EXPECT_EQ(four[2], 0xFFAA0055u);  // two thirds red
+    EXPECT_EQ(four[2], 0xFFAA0055u); // two thirds red
     EXPECT_EQ(four[3], 0xFF5500AAu);
     EXPECT_EQ(four[4], 0xFFFF0000u);
     // Colour 0 <= colour 1: index 3 is transparent black, index 2 the midpoint.
@@ -150,7 +155,7 @@ TEST(Image, DdsDxtBlocksDecode) {
 }
 
 TEST(Image, DdsMipChainIsKeptAndATruncatedTailDropped) {
-    std::vector<uint8_t> payload(4 * 4 * 4 + 2 * 2 * 4, 0x7F);  // levels 0 and 1 of 3
+    std::vector<uint8_t> payload(4 * 4 * 4 + 2 * 2 * 4, 0x7F); // levels 0 and 1 of 3
     DecodedImage image;
     auto file = MakeDds(4, 4, 3, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, payload);
     ASSERT_EQ(DecodeImage(file.data(), file.size(), image), kDeviceOk);
@@ -159,7 +164,8 @@ TEST(Image, DdsMipChainIsKeptAndATruncatedTailDropped) {
     RecordingDevice device(64, 64);
     std::unique_ptr<Texture> texture;
     ImageInfo info;
-    ASSERT_EQ(device.CreateTextureFromMemory(file.data(), file.size(), TextureLoadParams{}, texture, &info), kDeviceOk);
+    ASSERT_EQ(device.CreateTextureFromMemory(file.data(), file.size(), TextureLoadParams{}, texture, &info),
+              kDeviceOk);
     EXPECT_EQ(info.fileFormat, ImageFileFormat::Dds);
     EXPECT_EQ(texture->GetLevelCount(), 3u) << "mip levels 0 asks for the full chain";
     SurfaceDesc desc;
@@ -168,7 +174,8 @@ TEST(Image, DdsMipChainIsKeptAndATruncatedTailDropped) {
     LockedRect rect;
     EXPECT_EQ(texture->LockRect(1, rect, LockFlags::ReadOnly), kDeviceOk);
     EXPECT_EQ(texture->UnlockRect(1), kDeviceOk);
-    EXPECT_EQ(texture->LockRect(2, rect, LockFlags::ReadOnly), kDeviceInvalidCall) << "generated, not supplied";
+    EXPECT_EQ(texture->LockRect(2, rect, LockFlags::ReadOnly), kDeviceInvalidCall)
+        << "generated, not supplied";
 }
 
 TEST(Image, MalformedFilesFailCleanly) {
@@ -179,7 +186,10 @@ TEST(Image, MalformedFilesFailCleanly) {
         Put32(f, at, v);
         return f;
     };
-    struct Case { std::vector<uint8_t> bytes; const char* why; };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* why;
+    };
     const Case cases[] = {
         {std::vector<uint8_t>(good.begin(), good.begin() + 100), "header cut short"},
         {std::vector<uint8_t>(good.begin(), good.end() - 1), "level 0 one byte short"},
@@ -207,13 +217,15 @@ TEST(Image, MalformedFilesFailCleanly) {
     RecordingDevice device(64, 64);
     for (const Case& c : cases) {
         std::unique_ptr<Texture> texture;
-        EXPECT_EQ(device.CreateTextureFromMemory(c.bytes.data(), c.bytes.size(), TextureLoadParams{}, texture),
-                  kDeviceInvalidData)
+        EXPECT_EQ(
+            device.CreateTextureFromMemory(c.bytes.data(), c.bytes.size(), TextureLoadParams{}, texture),
+            kDeviceInvalidData)
             << c.why;
         EXPECT_EQ(texture, nullptr) << c.why;
     }
     std::unique_ptr<Texture> texture;
-    EXPECT_EQ(device.CreateTextureFromFile("no\\such\\file.tga", TextureLoadParams{}, texture), kDeviceFileNotFound);
+    EXPECT_EQ(device.CreateTextureFromFile("no\\such\\file.tga", TextureLoadParams{}, texture),
+              kDeviceFileNotFound);
 }
 
 TEST(Image, RequestedFormatConvertsAndSizeMustMatch) {
@@ -227,7 +239,7 @@ TEST(Image, RequestedFormatConvertsAndSizeMustMatch) {
     ASSERT_EQ(texture->LockRect(0, rect, LockFlags::ReadOnly), kDeviceOk);
     uint16_t pixel;
     std::memcpy(&pixel, rect.bits, 2);
-    EXPECT_EQ(pixel, 0xFC00);  // alpha bit and full red
+    EXPECT_EQ(pixel, 0xFC00); // alpha bit and full red
     texture->UnlockRect(0);
 
     params = TextureLoadParams{};

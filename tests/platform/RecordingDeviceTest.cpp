@@ -20,8 +20,9 @@ std::unique_ptr<Texture> MakeTexture(RenderDevice& device) {
 
 std::unique_ptr<VertexBuffer> MakeTriangleBuffer(RenderDevice& device, uint32_t triangles) {
     std::unique_ptr<VertexBuffer> vb;
-    EXPECT_EQ(device.CreateVertexBuffer(triangles * 3 * sizeof(Vertex), Usage::WriteOnly, kFvf, Pool::Managed, vb),
-              kDeviceOk);
+    EXPECT_EQ(
+        device.CreateVertexBuffer(triangles * 3 * sizeof(Vertex), Usage::WriteOnly, kFvf, Pool::Managed, vb),
+        kDeviceOk);
     void* data = nullptr;
     EXPECT_EQ(vb->Lock(0, 0, data, 0), kDeviceOk);
     auto* v = static_cast<Vertex*>(data);
@@ -52,7 +53,7 @@ TEST(RecordingDevice, StateBlockReplaysExactlyWhatItRecorded) {
     EXPECT_EQ(device.GetRenderState(RenderState::CullMode), uint32_t(CullMode::CounterClockwise));
     EXPECT_EQ(device.GetTexture(0), nullptr);
 
-    device.SetRenderState(RenderState::AlphaRef, 7);  // not in the block: must survive Apply
+    device.SetRenderState(RenderState::AlphaRef, 7); // not in the block: must survive Apply
     device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
     ASSERT_EQ(device.ApplyStateBlock(block), kDeviceOk);
     EXPECT_EQ(device.GetRenderState(RenderState::ZWriteEnable), 0u);
@@ -125,7 +126,8 @@ TEST(RecordingDevice, StateBlockMisuseIsRefused) {
 TEST(RecordingDevice, DynamicBufferLocksDiscardAndAppend) {
     RecordingDevice device(640, 480);
     std::unique_ptr<VertexBuffer> vb;
-    ASSERT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic | Usage::WriteOnly, kFvf, Pool::Default, vb), kDeviceOk);
+    ASSERT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic | Usage::WriteOnly, kFvf, Pool::Default, vb),
+              kDeviceOk);
     void* data = nullptr;
     ASSERT_EQ(vb->Lock(0, 16, data, LockFlags::Discard), kDeviceOk);
     std::memset(data, 0x11, 16);
@@ -147,7 +149,10 @@ TEST(RecordingDevice, DynamicBufferLocksDiscardAndAppend) {
     EXPECT_EQ(static_cast<uint8_t*>(data)[0], BufferMemory::kDiscardFill);
     ASSERT_EQ(vb->Unlock(), kDeviceOk);
 
-    struct Case { uint32_t offset, size, flags; const char* why; };
+    struct Case {
+        uint32_t offset, size, flags;
+        const char* why;
+    };
     const Case refused[] = {
         {0, 65, 0, "past the end"},
         {65, 0, 0, "offset past the end"},
@@ -162,7 +167,8 @@ TEST(RecordingDevice, DynamicBufferLocksDiscardAndAppend) {
 
     std::unique_ptr<VertexBuffer> managed;
     ASSERT_EQ(device.CreateVertexBuffer(64, 0, kFvf, Pool::Managed, managed), kDeviceOk);
-    EXPECT_EQ(managed->Lock(0, 0, data, LockFlags::Discard), kDeviceInvalidCall) << "discard needs a dynamic buffer";
+    EXPECT_EQ(managed->Lock(0, 0, data, LockFlags::Discard), kDeviceInvalidCall)
+        << "discard needs a dynamic buffer";
     std::unique_ptr<VertexBuffer> bad;
     EXPECT_EQ(device.CreateVertexBuffer(64, Usage::Dynamic, kFvf, Pool::Managed, bad), kDeviceInvalidCall)
         << "dynamic buffers live in the default pool";
@@ -178,11 +184,13 @@ TEST(RecordingDevice, DrawsKeepTheStateAndDataOfTheirMoment) {
     device.SetTexture(0, texture.get());
     device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
 
-    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kDeviceInvalidCall) << "outside a scene";
+    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kDeviceInvalidCall)
+        << "outside a scene";
     ASSERT_EQ(device.BeginScene(), kDeviceOk);
     ASSERT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 3, 1), kDeviceOk);
     device.SetRenderState(RenderState::CullMode, CullMode::None);
-    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 4, 1), kDeviceInvalidCall) << "reads past the end";
+    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 4, 1), kDeviceInvalidCall)
+        << "reads past the end";
     ASSERT_EQ(device.EndScene(), kDeviceOk);
 
     ASSERT_EQ(device.GetDrawCount(), 1u);
@@ -197,7 +205,7 @@ TEST(RecordingDevice, DrawsKeepTheStateAndDataOfTheirMoment) {
 
 TEST(RecordingDevice, IndexedDrawRefusesIndicesOutsideItsRange) {
     RecordingDevice device(640, 480);
-    auto vb = MakeTriangleBuffer(device, 2);  // 6 vertices
+    auto vb = MakeTriangleBuffer(device, 2); // 6 vertices
     std::unique_ptr<IndexBuffer> ib;
     ASSERT_EQ(device.CreateIndexBuffer(6 * 2, 0, Pool::Managed, ib), kDeviceOk);
     void* data = nullptr;
@@ -282,7 +290,7 @@ TEST(RecordingDevice, ResourceOutlivingItsDeviceIsDetached) {
     LockedRect rect;
     ASSERT_EQ(texture->LockRect(0, rect, 0), kDeviceOk);
     EXPECT_EQ(texture->UnlockRect(0), kDeviceOk);
-    texture.reset();  // must not touch the destroyed device
+    texture.reset(); // must not touch the destroyed device
 }
 
 } // namespace
