@@ -46,24 +46,26 @@ public:
             else if constexpr (!std::is_abstract_v<T>)
                 new T();
         }
-        return *s_instance;
+        return *PeekInstance();
     }
-    [[nodiscard]] static T* PeekInstance() noexcept { return s_instance; }
+    [[nodiscard]] static T* PeekInstance() noexcept { return static_cast<T*>(s_instance); }
     [[nodiscard]] static bool Exists() noexcept { return s_instance != nullptr; }
     static void DestroyInstance() { delete s_instance; }
     static void SetFactory(Factory factory) noexcept { s_factory = factory; }
 
 protected:
-    tmSingletonGI() { s_instance = static_cast<T*>(this); }
+    // The base pointer is kept and cast only on use: during construction the object is not a T
+    // yet, and casting then is undefined.
+    tmSingletonGI() { s_instance = this; }
     virtual ~tmSingletonGI() {
-        if (s_instance == static_cast<T*>(this))
+        if (s_instance == this)
             s_instance = nullptr;
     }
     tmSingletonGI(const tmSingletonGI&) = delete;
     tmSingletonGI& operator=(const tmSingletonGI&) = delete;
 
 private:
-    static inline T* s_instance = nullptr;
+    static inline tmSingletonGI* s_instance = nullptr;
     static inline Factory s_factory = nullptr;
 };
 
