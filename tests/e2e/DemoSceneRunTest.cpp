@@ -1,16 +1,15 @@
 // The built game started on the demo scene from the command line: the scene replaces the intro,
 // its entities tick, meet and die as their data says, and the log tells it in order.
 
-#include "support/TempFolder.h"
-#include "support/XmlFixture.h"
-
 #include <cstdlib>
-#include <string>
-
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
+#include "support/XmlFixture.h"
 
 namespace {
 
@@ -27,18 +26,21 @@ protected:
             const std::string name = entry->d_name;
             if (name == "." || name == ".." || name == "DebugLogs" || name == "VoidLancer")
                 continue;
-            ASSERT_EQ(symlink((std::string(source) + "/" + name).c_str(), (game.Host() + "/" + name).c_str()), 0);
+            ASSERT_EQ(symlink((std::string(source) + "/" + name).c_str(), (game.Host() + "/" + name).c_str()),
+                      0);
         }
         closedir(dir);
         ASSERT_EQ(mkdir((game.Host() + "/DebugLogs").c_str(), 0755), 0);
-        ASSERT_EQ(std::system(("cp '" + std::string(source) + "/VoidLancer' '" + game.Host() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("cp '" + std::string(source) + "/VoidLancer' '" + game.Host() + "'").c_str()),
+                  0);
         WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml",
                       R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
     }
 
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + game.Host() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
+        const std::string command = "cd '" + game.Host() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
+                                    "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
                                     arguments + " > '" + game.Host() + "/out.txt' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -52,10 +54,10 @@ TEST_F(DemoSceneRun, SceneFromTheCommandLineRunsItsEntities) {
     const std::string log = game.ReadText("DebugLogs/Debug0000.log");
     std::size_t at = 0;
     for (const char* line : {"Load scene: Intro.xml.", "Reset scene.", "Load scene: Demo.xml.",
-                             "Found Hit between \"Probe\" and \"Drone\".", "\"Probe\": OHG = 0x10 and CHG = 0x2.",
-                             "\"Drone\": OHG = 0x2 and CHG = 0x11.", "Entity \"Probe\" was killed.",
-                             "Entity \"Drone\" was killed.", "Entity \"Carrier\" was killed.", "Active Entities:",
-                             "\tTitle (visible)"}) {
+                             "Found Hit between \"Probe\" and \"Drone\".",
+                             "\"Probe\": OHG = 0x10 and CHG = 0x2.", "\"Drone\": OHG = 0x2 and CHG = 0x11.",
+                             "Entity \"Probe\" was killed.", "Entity \"Drone\" was killed.",
+                             "Entity \"Carrier\" was killed.", "Active Entities:", "\tTitle (visible)"}) {
         const std::size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         at = found;

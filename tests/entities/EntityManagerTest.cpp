@@ -11,6 +11,7 @@
 #include "data/Options.h"
 #include "entities/Entity.h"
 #include "entities/VLEntity.h"
+#include "platform/RecordingDevice.h"
 
 namespace {
 
@@ -253,6 +254,46 @@ TEST_F(EntityManagerTest, DeviceEventsStopAtTheFirstFailingModel) {
     EXPECT_EQ(2, Fake(first)->deviceEvents);
     EXPECT_EQ(2, Fake(second)->deviceEvents);
     EXPECT_EQ(1, Fake(third)->deviceEvents);
+}
+
+TEST_F(EntityManagerTest, BoundingBoxViewDrawsEachWorldBoxInWireframe) {
+    WriteEntity("Plain.xml", EntityXml(R"(Name="Plain")"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* entity = Create("Plain.xml");
+    RecordingDevice device(640, 480);
+    EXPECT_EQ(0, manager.InitDeviceObjects(&device));
+    manager.Tick();
+    entity->worldBox = {{1, 2, 3}, {3, 6, 11}};
+    ASSERT_EQ(kDeviceOk, device.BeginScene());
+    manager.RenderAll();
+    EXPECT_EQ(0u, device.GetDrawCount());
+
+    CGlobalOptions::GetInstance().bRenderBoundingBoxes = true;
+    manager.RenderAll();
+    ASSERT_EQ(1u, device.GetDrawCount());
+    const RecordedDraw& draw = device.GetLastDraw();
+    EXPECT_EQ(12u, draw.primitiveCount);
+    EXPECT_EQ(static_cast<uint32_t>(FillMode::Wireframe), draw.state.Render(RenderState::FillMode));
+    EXPECT_EQ(1u, draw.state.Render(RenderState::AlphaBlendEnable));
+    EXPECT_FLOAT_EQ(0.4f, draw.state.material.diffuse.a);
+    // The unit cube's far corner lands on the box's maximum.
+    EXPECT_EQ((Vec3{3, 6, 11}), TransformCoord({1, 1, 1}, draw.state.Transform(TransformType::World)));
+    EXPECT_EQ(static_cast<uint32_t>(FillMode::Solid), device.GetRenderState(RenderState::FillMode));
+    EXPECT_EQ(0, manager.DeleteDeviceObjects());
+    EXPECT_EQ(nullptr, manager.GetDevice());
+}
+
+TEST_F(EntityManagerTest, CreateByNameAtPlacesThroughAMatrixBehaviour) {
+    WriteFile("AllEntities.xml", R"(<AllEntities><Entity Name="Mine" FileName="Mine.xml"/></AllEntities>)");
+    WriteEntity("Mine.xml", EntityXml(R"(Name="Mine")"));
+    const Matrix4 tilted = Matrix4::RotationX(0.7f) * Matrix4::Translation(4, 5, 6);
+    CEntity* mine = enEntityManager::GetInstance().CreateEntityByNameAt("mine", tilted, true);
+    ASSERT_NE(nullptr, mine);
+    EXPECT_EQ(FlattenMatrix(tilted), mine->localMatrix);
+    ASSERT_EQ(1u, mine->GetSuffixAIs().size());
+    // The placement survives the tick's physics because the behaviour re-applies it.
+    enEntityManager::GetInstance().Tick();
+    EXPECT_EQ((Vec3{4, 5, 6}), mine->worldMatrix.GetTranslation());
 }
 
 TEST_F(EntityManagerTest, DumpWritesTheTreeOnlyFromLevelTwo) {
