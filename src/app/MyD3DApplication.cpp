@@ -10,6 +10,7 @@
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputSystem.h"
+#include "sound/MusicManager.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -121,7 +122,9 @@ HResult CMyD3DApplication::InitApplication() {
         exit.param = kCommandExit;
         CD3DApplication::GetInstance().PostWindowMessage(exit);
     });
-    // The sound system starts here.
+    // Headless runs mix into nothing: no sound device is asked for.
+    CMusicManager::GetInstance().InitAudio(m_runOptions.headless ? Audio::EOutput::NoSound
+                                                                 : Audio::EOutput::Device);
     return kOk;
 }
 
@@ -132,7 +135,7 @@ HResult CMyD3DApplication::ShutdownApplication() {
     if (!m_runOptions.headless)
         WriteSettings();
     CGlobalOptions::GetInstance().Save();
-    // The sound system is destroyed last.
+    CMusicManager::DestroyInstance();
     return kOk;
 }
 
@@ -160,7 +163,8 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
     case WindowMessage::Activate: {
         CD3DApplication::HandleWindowMessage(message);
         CGlobalOptions::GetInstance().bInactive = !m_bHasFocus;
-        // The sound system re-applies the music volume here (it mutes while inactive).
+        // Music is silent while the window is inactive.
+        CMusicManager::GetInstance().ApplyMusicVolume();
         return 0;
     }
     case WindowMessage::KeyDown:
@@ -229,7 +233,9 @@ void CMyD3DApplication::TickManagers() {
     // The entity manager's tick starts with the message queue's delivery.
     enEntityManager::GetInstance().Tick();
     CSceneManager::GetInstance().Tick();
-    // Level manager tick, sound and music tick, light manager tick, game manager tick.
+    // Level manager tick.
+    CMusicManager::GetInstance().SoundTick();
+    // Light manager tick, game manager tick.
 }
 
 HResult CMyD3DApplication::UpdateFrame() {

@@ -13,6 +13,7 @@
 #include "data/Options.h"
 #include "data/XmlCache.h"
 #include "platform/FileSystem.h"
+#include "sound/MusicManager.h"
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
@@ -48,6 +49,7 @@ protected:
     }
     static void DestroySingletons() {
         CFrameClock::DestroyInstance();
+        CMusicManager::DestroyInstance();
         CMessagesBroker::DestroyInstance();
         CGroupFile::DestroyInstance();
         CLocalisation::DestroyInstance();
