@@ -142,7 +142,7 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
 
 DeviceResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                        uint32_t stride) {
-    DeviceResult result = ValidateUserDraw(type, vertices, stride);
+    DeviceResult result = ValidateUserDraw(type, primitiveCount, vertices, stride);
     if (DeviceFailed(result))
         return result;
     ClearStreamSource();

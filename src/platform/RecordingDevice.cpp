@@ -227,7 +227,7 @@ DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t 
 DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                               const void* vertices, uint32_t stride) {
     Count(DeviceCall::DrawPrimitiveUP);
-    DeviceResult result = ValidateUserDraw(type, vertices, stride);
+    DeviceResult result = ValidateUserDraw(type, primitiveCount, vertices, stride);
     if (DeviceFailed(result))
         return result;
     ClearStreamSource();

@@ -499,17 +499,19 @@ const TextureBase* StateCacheDevice::OwnTexture(const Texture* texture) const {
 
 namespace {
 
-bool ValidPrimitive(PrimitiveType type) {
+// Counts above the limit are refused, so vertex counts never wrap around 32 bits.
+bool ValidPrimitive(PrimitiveType type, uint32_t primitiveCount) {
     auto t = static_cast<uint32_t>(type);
     return t >= static_cast<uint32_t>(PrimitiveType::PointList) &&
-           t <= static_cast<uint32_t>(PrimitiveType::TriangleFan);
+           t <= static_cast<uint32_t>(PrimitiveType::TriangleFan) &&
+           primitiveCount <= DeviceCaps{}.maxPrimitiveCount;
 }
 
 } // namespace
 
 DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVertex,
                                             uint32_t primitiveCount) const {
-    if (!m_inScene || !ValidPrimitive(type) || FvfStride(m_state.fvf) == 0)
+    if (!m_inScene || !ValidPrimitive(type, primitiveCount) || FvfStride(m_state.fvf) == 0)
         return kDeviceInvalidCall;
     // Bound resources belong to this device (checked when bound) and are still alive (unbound
     // on destruction), so the casts below are safe.
@@ -521,10 +523,11 @@ DeviceResult StateCacheDevice::ValidateDraw(PrimitiveType type, uint32_t startVe
     return end <= vb->Memory().Length() ? kDeviceOk : kDeviceInvalidCall;
 }
 
-DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, const void* vertices,
-                                                uint32_t stride) const {
+DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, uint32_t primitiveCount,
+                                                const void* vertices, uint32_t stride) const {
     uint32_t fvfStride = FvfStride(m_state.fvf);
-    if (!m_inScene || !ValidPrimitive(type) || !vertices || fvfStride == 0 || stride < fvfStride)
+    if (!m_inScene || !ValidPrimitive(type, primitiveCount) || !vertices || fvfStride == 0 ||
+        stride < fvfStride)
         return kDeviceInvalidCall;
     return kDeviceOk;
 }
@@ -532,7 +535,7 @@ DeviceResult StateCacheDevice::ValidateUserDraw(PrimitiveType type, const void* 
 DeviceResult StateCacheDevice::ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex,
                                                    uint32_t numVertices, uint32_t startIndex,
                                                    uint32_t primitiveCount) const {
-    if (!m_inScene || !ValidPrimitive(type) || FvfStride(m_state.fvf) == 0)
+    if (!m_inScene || !ValidPrimitive(type, primitiveCount) || FvfStride(m_state.fvf) == 0)
         return kDeviceInvalidCall;
     auto* vb = static_cast<const VertexBufferBase*>(m_state.stream);
     auto* ib = static_cast<const IndexBufferBase*>(m_state.indices);

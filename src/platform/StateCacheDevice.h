@@ -183,8 +183,8 @@ protected:
     [[nodiscard]] DeviceResult ValidateIndexedDraw(PrimitiveType type, uint32_t minIndex,
                                                    uint32_t numVertices, uint32_t startIndex,
                                                    uint32_t primitiveCount) const;
-    [[nodiscard]] DeviceResult ValidateUserDraw(PrimitiveType type, const void* vertices,
-                                                uint32_t stride) const;
+    [[nodiscard]] DeviceResult ValidateUserDraw(PrimitiveType type, uint32_t primitiveCount,
+                                                const void* vertices, uint32_t stride) const;
     // Clears stream 0 (a user-pointer draw replaces it).
     void ClearStreamSource();
     // Resources of this device only; nullptr for a foreign one.

@@ -191,6 +191,8 @@ TEST(RecordingDevice, DrawsKeepTheStateAndDataOfTheirMoment) {
     device.SetRenderState(RenderState::CullMode, CullMode::None);
     EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 4, 1), kDeviceInvalidCall)
         << "reads past the end";
+    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 0x55555556u), kDeviceInvalidCall)
+        << "a count whose vertex total wraps around 32 bits";
     ASSERT_EQ(device.EndScene(), kDeviceOk);
 
     ASSERT_EQ(device.GetDrawCount(), 1u);
