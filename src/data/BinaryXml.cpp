@@ -47,10 +47,13 @@ public:
         if (!ReadText(text))
             return false;
         // A file repeats a few names many times: remember recent ones before asking the pool.
-        const tXmlName*& recent = m_recentNames[RecentSlot(text)];
-        if (!recent || !SameText(recent->text, text))
-            recent = m_pool.Intern(text);
-        name = recent;
+        // A name of up to 8 bytes is told apart by its length and packed bytes alone.
+        const uint64_t head = PackHead(text);
+        tRecentName& recent = m_recentNames[((head * 0x9E3779B97F4A7C15u) >> 58) ^ (text.size() & 63)];
+        if (!recent.name || recent.length != text.size() || recent.head != head ||
+            (text.size() > 8 && !SameText(recent.name->text, text)))
+            recent = {m_pool.Intern(text), head, text.size()};
+        name = recent.name;
         return true;
     }
 
@@ -181,36 +184,65 @@ private:
         return true;
     }
 
-    // Names are short: a plain loop beats a call to memcmp.
+    // Names are short: word compares (the last one overlapping) beat a call to memcmp.
     static bool SameText(const std::string& a, std::string_view b) noexcept {
-        if (a.size() != b.size())
+        const size_t n = b.size();
+        if (a.size() != n)
             return false;
-        for (size_t i = 0; i < b.size(); ++i) {
-            if (a[i] != b[i])
+        const char* x = a.data();
+        const char* y = b.data();
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                if (Load<uint64_t>(x + i) != Load<uint64_t>(y + i))
+                    return false;
+            }
+            return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
+        }
+        if (n >= 4)
+            return Load<uint32_t>(x) == Load<uint32_t>(y) &&
+                   Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (x[i] != y[i])
                 return false;
         }
         return true;
+    }
+
+    template <class T> static T Load(const char* p) noexcept {
+        T value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
     }
 
     static std::string_view Span(const char* begin, const char* end) noexcept {
         return std::string_view(begin, static_cast<size_t>(end - begin));
     }
 
-    static size_t RecentSlot(std::string_view text) noexcept {
-        if (text.empty())
-            return 0;
-        const size_t mix = text.size() * 31 + static_cast<uint8_t>(text.front()) * 7 +
-                           static_cast<uint8_t>(text.back()) * 13 +
-                           static_cast<uint8_t>(text[text.size() / 2]);
-        return mix & (kRecentNames - 1);
+    // The first 8 bytes of a text (all of a shorter one), as one number.
+    static uint64_t PackHead(std::string_view text) noexcept {
+        const size_t n = text.size();
+        if (n >= 8)
+            return Load<uint64_t>(text.data());
+        if (n >= 4)
+            return Load<uint32_t>(text.data()) |
+                   (static_cast<uint64_t>(Load<uint32_t>(text.data() + n - 4)) << 32);
+        uint64_t head = 0;
+        for (size_t i = 0; i < n; ++i)
+            head |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+        return head;
     }
 
+    struct tRecentName {
+        const tXmlName* name;
+        uint64_t head;
+        size_t length;
+    };
     static constexpr size_t kRecentNames = 64;
 
     const uint8_t* m_pos;
     const uint8_t* m_end;
     CXmlNamePool& m_pool = CXmlNamePool::GetInstance();
-    const tXmlName* m_recentNames[kRecentNames] = {};
+    tRecentName m_recentNames[kRecentNames] = {};
 };
 
 class Writer {

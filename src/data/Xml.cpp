@@ -1,7 +1,6 @@
 #include "data/Xml.h"
 
 #include "core/Hash.h"
-#include "data/XmlMemory.h"
 
 namespace {
 
@@ -25,14 +24,6 @@ template <class Visit> bool ForEachComponent(std::string_view path, Visit&& visi
 }
 
 } // namespace
-
-void* enXml::operator new(size_t size) {
-    return XmlMemory::Allocate(size);
-}
-
-void enXml::operator delete(void* node, size_t size) noexcept {
-    XmlMemory::Free(node, size);
-}
 
 enXml::enXml(std::string_view name) : m_name(CXmlNamePool::GetInstance().Intern(name)) {}
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/Box3.h"
 #include "core/Math.h"
 #include "core/Tree.h"
+#include "data/XmlAttributeList.h"
 #include "data/XmlMemory.h"
 #include "data/XmlNamePool.h"
 
@@ -32,11 +32,11 @@ public:
         const tXmlName* name;
         std::string value;
     };
-    using tAttributeList = std::vector<tAttribute, tXmlAllocator<tAttribute>>;
+    using tAttributeList = tmInlineArray<tAttribute>;
 
     // Nodes come from XmlMemory's free lists: loading a file builds thousands at once.
-    [[nodiscard]] static void* operator new(size_t size);
-    static void operator delete(void* node, size_t size) noexcept;
+    [[nodiscard]] static void* operator new(size_t size) { return XmlMemory::Allocate(size); }
+    static void operator delete(void* node, size_t size) noexcept { XmlMemory::Free(node, size); }
 
     explicit enXml(std::string_view name = {});
     // With a name already in the pool (loaders that intern once and build many nodes).

@@ -10,7 +10,7 @@
 #include <new>
 
 namespace XmlMemory {
-inline constexpr size_t kMaxPooledBytes = 128;
+inline constexpr size_t kMaxPooledBytes = 160;
 inline constexpr size_t kGranule = 16;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,7 +28,7 @@ inline constexpr bool kPooled = true;
 struct tFreeBlock {
     tFreeBlock* next;
 };
-// One free list per size class (16, 32, ... 128 bytes).
+// One free list per size class (16, 32, ... kMaxPooledBytes).
 inline tFreeBlock* g_freeBlocks[kMaxPooledBytes / kGranule] = {};
 
 // Carves a new chunk into blocks of one size class.
@@ -59,19 +59,3 @@ inline void Free(void* block, size_t bytes) noexcept {
     g_freeBlocks[sizeClass] = freed;
 }
 } // namespace XmlMemory
-
-// Standard allocator over XmlMemory, for the attribute arrays of nodes.
-template <class T> struct tXmlAllocator {
-    using value_type = T;
-
-    tXmlAllocator() noexcept = default;
-    template <class U> tXmlAllocator(const tXmlAllocator<U>&) noexcept {}
-
-    [[nodiscard]] T* allocate(size_t count) {
-        return static_cast<T*>(XmlMemory::Allocate(count * sizeof(T)));
-    }
-    void deallocate(T* block, size_t count) noexcept { XmlMemory::Free(block, count * sizeof(T)); }
-
-    template <class U> bool operator==(const tXmlAllocator<U>&) const noexcept { return true; }
-    template <class U> bool operator!=(const tXmlAllocator<U>&) const noexcept { return false; }
-};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "data/XmlNamePool.h"
 
@@ -23,6 +24,11 @@ constexpr tPrefix kPrefixes[] = {
     {"s", eXmlType::String},   {"i", eXmlType::Int},   {"dw", eXmlType::Hex}, {"f", eXmlType::Float},
     {"p3", eXmlType::Vector3}, {"b3", eXmlType::Box3}, {"b", eXmlType::Bool},
 };
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
@@ -67,8 +73,8 @@ char* WriteGeneralFast(char* out, float value) noexcept {
             return nullptr;
     }
     char six[6];
-    for (int i = 5; i >= 0; --i, digits /= 10)
-        six[i] = static_cast<char>('0' + digits % 10);
+    for (int i = 4; i >= 0; i -= 2, digits /= 100)
+        std::memcpy(six + i, kTwoDigits + 2 * (digits % 100), 2);
     // Digits before the point, then the fraction without its trailing zeros.
     const int integerDigits = exponent >= 0 ? exponent + 1 : 0;
     int last = 5;
