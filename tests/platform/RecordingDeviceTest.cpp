@@ -32,6 +32,32 @@ std::unique_ptr<VertexBuffer> MakeTriangleBuffer(RenderDevice& device, uint32_t 
     return vb;
 }
 
+TEST(VertexFormat, StridesAndOffsetsOfTheLayoutsInUse) {
+    struct Case {
+        uint32_t fvf, stride, diffuse, tex;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Fvf::Xyz | Fvf::Normal | Fvf::Diffuse | Fvf::Tex1, 36, 24, 28, "batched vertex"},
+        {Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1, 28, 16, 20, "text glyph"},
+        {Fvf::XyzRhw | Fvf::Diffuse, 20, 16, 0, "shadow quad"},
+        {Fvf::Xyz | Fvf::Normal | Fvf::Tex1, 32, 0, 24, "mesh vertex"},
+        {Fvf::Xyz, 12, 0, 0, "shadow volume"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FvfStride(c.fvf), c.stride) << c.what;
+        if (c.fvf & Fvf::Diffuse) {
+            EXPECT_EQ(FvfDiffuseOffset(c.fvf), c.diffuse) << c.what;
+        }
+        if (c.fvf & Fvf::Tex1) {
+            EXPECT_EQ(FvfTexOffset(c.fvf), c.tex) << c.what;
+        }
+    }
+    EXPECT_EQ(FvfStride(Fvf::Normal), 0u) << "no position";
+    EXPECT_EQ(FvfStride(Fvf::Xyz | Fvf::XyzRhw), 0u) << "two positions";
+    EXPECT_EQ(FvfStride(Fvf::Xyz | 0x100), 0u) << "unknown bit";
+}
+
 TEST(RecordingDevice, StateBlockReplaysExactlyWhatItRecorded) {
     RecordingDevice device(640, 480);
     auto texture = MakeTexture(device);
