@@ -16,7 +16,8 @@ const char* BaseText(HResult code) {
         return "Could not find any compatible Direct3D\ndevices.";
     case kErrNoWindowableDevices:
         return "This sample cannot run in a desktop\nwindow with the current display settings.\n"
-               "Please change your desktop settings to a\n16- or 32-bit display mode and re-run this\nsample.";
+               "Please change your desktop settings to a\n16- or 32-bit display mode and re-run "
+               "this\nsample.";
     case kErrNoHardwareDevice:
         return "No hardware-accelerated Direct3D devices\nwere found.";
     case kErrHalNotCompatible:

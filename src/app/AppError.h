@@ -29,7 +29,9 @@ inline constexpr HResult kErrResettingDevice = static_cast<HResult>(0x8200000Cu)
 inline constexpr HResult kErrNullRefDevice = static_cast<HResult>(0x8200000Du);
 inline constexpr HResult kErrOutOfVideoMemory = static_cast<HResult>(0x8876017Cu);
 
-[[nodiscard]] constexpr bool Failed(HResult hr) noexcept { return hr < 0; }
+[[nodiscard]] constexpr bool Failed(HResult hr) noexcept {
+    return hr < 0;
+}
 
 // How an error box behaves: must-exit closes the program afterwards; switching-to-reference
 // announces the software fallback; a plain warning only informs.

@@ -1,13 +1,13 @@
 #include "app/D3DApplication.h"
 
+#include <cmath>
+
 #include "app/DebugLog.h"
 #include "app/FrameClock.h"
 #include "core/Tick.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/RenderDevice.h"
-
-#include <cmath>
 
 CD3DApplication::CD3DApplication() {
     // Nothing renders before the scene exists: CreateApplication leaves this pause at its end.
@@ -74,7 +74,7 @@ void CD3DApplication::CountFrameRate() {
 void CD3DApplication::AdjustWindowStyle() {
     if (m_window && !m_window->SetFullscreen(!m_settings.windowed))
         CDebugLog::GetInstance().WriteLevel(2, "Warning: the window manager refused the %s mode.",
-                     m_settings.windowed ? "windowed" : "fullscreen");
+                                            m_settings.windowed ? "windowed" : "fullscreen");
 }
 
 bool CD3DApplication::EnumerateDevices() {
@@ -128,7 +128,8 @@ HResult CD3DApplication::ChooseInitialD3DSettings() {
             haveFullscreen = true;
         }
     }
-    if (haveFullscreen && m_dwFullScreenWidth != 0 && m_dwFullScreenHeight != 0 && m_dwFullScreenRefreshRate != 0) {
+    if (haveFullscreen && m_dwFullScreenWidth != 0 && m_dwFullScreenHeight != 0 &&
+        m_dwFullScreenRefreshRate != 0) {
         for (const tDisplayMode& mode : m_fullscreenModes) {
             if (mode.format == fullscreenMode.format && mode.width == m_dwFullScreenWidth &&
                 mode.height == m_dwFullScreenHeight && mode.refreshRate == m_dwFullScreenRefreshRate) {
@@ -225,14 +226,16 @@ HResult CD3DApplication::CreateDevice(DeviceType type) {
     ReadClientRects();
     PresentParameters& pp = m_settings.present;
     pp.windowed = m_settings.windowed;
-    pp.fullscreenRefreshRate = m_settings.windowed ? 0 : static_cast<uint32_t>(m_settings.fullscreenMode.refreshRate);
+    pp.fullscreenRefreshRate =
+        m_settings.windowed ? 0 : static_cast<uint32_t>(m_settings.fullscreenMode.refreshRate);
     SetBackBufferSize();
 
     m_device.reset();
     if (type == DeviceType::Hardware && m_window)
         m_device = CreateGlDevice(m_window->GetNativeHandle(), pp);
     else if (type == DeviceType::Reference)
-        m_device = CreateRecordingDevice(static_cast<int>(pp.backBufferWidth), static_cast<int>(pp.backBufferHeight));
+        m_device = CreateRecordingDevice(static_cast<int>(pp.backBufferWidth),
+                                         static_cast<int>(pp.backBufferHeight));
     if (!m_device)
         return kErrNoHardwareDevice;
     m_caps = m_device->GetDeviceCaps();
@@ -433,8 +436,9 @@ void CD3DApplication::ShowError(HResult code, ErrorKind kind) {
         return;
     const std::string text = FormatErrorText(code, kind);
     // The log keeps what the box said, also when no one could see the box.
-    CDebugLog::GetInstance().WriteLevel(1, "%s 0x%08X: %s", kind == ErrorKind::MustExit ? "Error!" : "Warning!",
-                 static_cast<unsigned>(code), text.c_str());
+    CDebugLog::GetInstance().WriteLevel(1, "%s 0x%08X: %s",
+                                        kind == ErrorKind::MustExit ? "Error!" : "Warning!",
+                                        static_cast<unsigned>(code), text.c_str());
     void* parent = m_window ? m_window->GetNativeHandle() : nullptr;
     if (kind == ErrorKind::MustExit) {
         m_bMustExitShown = true;

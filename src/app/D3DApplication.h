@@ -8,14 +8,14 @@
 // a frame step ticks (and draws) only once more than one tick length has gathered, at most one
 // tick per frame step, and a backlog above five ticks is dropped.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/AppError.h"
 #include "core/Singleton.h"
 #include "platform/RenderTypes.h"
 #include "platform/Window.h"
-
-#include <memory>
-#include <string>
-#include <vector>
 
 class RenderDevice;
 class CManualTimeSource;

@@ -1,7 +1,6 @@
 // The window side of the application frame: the message table, mode switching and resizing.
 
 #include "app/D3DApplication.h"
-
 #include "app/DebugLog.h"
 #include "platform/MessageBox.h"
 #include "platform/RenderDevice.h"
@@ -44,8 +43,8 @@ int CD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         m_bHasFocus = message.param != 0 && !m_bMinimized;
         break;
     case WindowMessage::Paint:
-        if (m_device && !m_bReady && m_settings.windowed && m_bDeviceObjectsInited && m_bDeviceObjectsRestored &&
-            !m_bVideoPlaying) {
+        if (m_device && !m_bReady && m_settings.windowed && m_bDeviceObjectsInited &&
+            m_bDeviceObjectsRestored && !m_bVideoPlaying) {
             RenderFrame();
             m_device->Present();
         }
@@ -85,7 +84,8 @@ HResult CD3DApplication::ToggleWindowed() {
             m_settings.windowed = true;
             AdjustWindowStyle();
         }
-        ShowError(hr == kErrOutOfVideoMemory ? kErrOutOfVideoMemory : kErrResettingDevice, ErrorKind::MustExit);
+        ShowError(hr == kErrOutOfVideoMemory ? kErrOutOfVideoMemory : kErrResettingDevice,
+                  ErrorKind::MustExit);
         SetPaused(false);
         return hr;
     }

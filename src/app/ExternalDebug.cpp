@@ -1,12 +1,12 @@
 #include "app/ExternalDebug.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr const char* kViewerName = "VLDebug.exe";

@@ -4,11 +4,11 @@
 // block of entries with it: 1000 entries of 104 bytes, a 100-byte zero-terminated text and a
 // 32-bit integer each. Entry 0 is "Counter" = 1. The game runs normally without the viewer.
 
-#include "core/Singleton.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/Singleton.h"
 
 class CSharedMemory;
 

@@ -1,5 +1,7 @@
 #include "app/MyD3DApplication.h"
 
+#include <strings.h>
+
 #include "app/DebugLog.h"
 #include "app/ExternalDebug.h"
 #include "data/GroupFile.h"
@@ -10,14 +12,12 @@
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputSystem.h"
-#include "sound/MusicManager.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
-#include "platform/RenderDevice.h"
 #include "platform/Registry.h"
-
-#include <strings.h>
+#include "platform/RenderDevice.h"
+#include "sound/MusicManager.h"
 
 std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLine) {
     std::vector<tCommandLineItem> items;
@@ -48,7 +48,8 @@ CMyD3DApplication::CMyD3DApplication() {
     // A folder that cannot be made leaves the log without a file; the game runs on.
     FileSystem::CreateFolder(CDebugLog::GetLogFolder());
     if (!CExternalDebug::GetInstance().Start())
-        CDebugLog::GetInstance().WriteLevel(2, "Warning: Could not start VLDebug.exe -- Call Stack logging is disabled.");
+        CDebugLog::GetInstance().WriteLevel(
+            2, "Warning: Could not start VLDebug.exe -- Call Stack logging is disabled.");
     CDebugLog::GetInstance().Write("=========== Program Started ============");
 
     // Without the group file every grouped lookup simply finds nothing.
@@ -199,7 +200,8 @@ void CMyD3DApplication::ProcessCommandLine(const std::string& commandLine) {
     CDebugLog::GetInstance().WriteLevel(1, "CommandLine: %s", commandLine.c_str());
     for (const tCommandLineItem& item : ParseGameCommandLine(commandLine)) {
         if (item.kind == tCommandLineItem::Kind::WrongSwitch) {
-            CDebugLog::GetInstance().WriteLevel(1, "Warning. Wrong command line switch found: \"%s\". Skipping.", item.text.c_str());
+            CDebugLog::GetInstance().WriteLevel(
+                1, "Warning. Wrong command line switch found: \"%s\". Skipping.", item.text.c_str());
             continue;
         }
         CSceneManager::GetInstance().ResetScene();

@@ -3,12 +3,12 @@
 // The game's application object: which managers start and stop when, what one tick runs, what
 // one frame draws, the command line, the registry settings and the windowed-mode warning.
 
-#include "app/D3DApplication.h"
-#include "input/ActionState.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/D3DApplication.h"
+#include "input/ActionState.h"
 
 class VertexBuffer;
 

@@ -1,9 +1,12 @@
 // The game's device objects and its frame: what is made on a new device, set after every reset,
 // dropped before one, and drawn in a frame.
 
-#include "app/MyD3DApplication.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "app/DebugLog.h"
+#include "app/MyD3DApplication.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
@@ -11,11 +14,6 @@
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
-
-#include <algorithm>
-#include <cstdio>
-
-#include <cstring>
 
 namespace {
 
@@ -151,8 +149,8 @@ void CMyD3DApplication::SaveScreenshot() {
     if (!SaveScreenshotPng(*m_device, engineFolder + name) && !m_bScreenshotFailureLogged) {
         m_bScreenshotFailureLogged = true;
         // Once per run: a device without pixels (the recording device) fails every time.
-        CDebugLog::GetInstance().WriteLevel(1, "Warning: Could not write the screenshot %s%s.", engineFolder.c_str(),
-                                            name);
+        CDebugLog::GetInstance().WriteLevel(1, "Warning: Could not write the screenshot %s%s.",
+                                            engineFolder.c_str(), name);
     }
 }
 

@@ -1,12 +1,12 @@
 // Process entry: our own run options first, everything else is the game's command line.
 
-#include "app/ExternalDebug.h"
-#include "app/MyD3DApplication.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "app/ExternalDebug.h"
+#include "app/MyD3DApplication.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(arg, "--screenshot") == 0 || std::strcmp(arg, "--record") == 0 ||
                    std::strcmp(arg, "--replay") == 0) {
             if (!hasValue) {
-                std::fprintf(stderr, "VoidLancer: %s needs a %s\n\n%s", arg, arg[2] == 's' ? "folder" : "file",
-                             kUsage);
+                std::fprintf(stderr, "VoidLancer: %s needs a %s\n\n%s", arg,
+                             arg[2] == 's' ? "folder" : "file", kUsage);
                 return 2;
             }
             std::string& target = arg[2] == 's'   ? options.screenshotFolder

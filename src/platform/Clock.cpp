@@ -1,8 +1,8 @@
 #include "platform/Clock.h"
 
-#include <SDL.h>
-
 #include <unistd.h>
+
+#include <SDL.h>
 
 namespace Clock {
 

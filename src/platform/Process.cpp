@@ -1,7 +1,6 @@
 #include "platform/Process.h"
 
 #include <cerrno>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "platform/SharedMemory.h"
 
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>

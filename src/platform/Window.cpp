@@ -108,15 +108,15 @@ bool CWindow::GetDesktopMode(tDisplayMode& mode) {
     return true;
 }
 
-std::unique_ptr<CWindow> CWindow::Create(const std::string& title, int clientWidth, int clientHeight, int depthBits,
-                                         int stencilBits) {
+std::unique_ptr<CWindow> CWindow::Create(const std::string& title, int clientWidth, int clientHeight,
+                                         int depthBits, int stencilBits) {
     if (!IsVideoStarted())
         return nullptr;
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, std::max(depthBits, 24));
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, std::max(stencilBits, 8));
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                          clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          clientWidth, clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window) {
         // Some drivers cannot give 24 depth bits; the game needs only 16 and 4.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
@@ -136,7 +136,8 @@ CWindow::~CWindow() {
 
 bool CWindow::PeekMessage(tWindowMessage& message) {
     if (m_pendingNext < m_pendingCount) {
-        message = {WindowMessage::Character, static_cast<unsigned char>(m_pendingText[m_pendingNext++]), 0, 0};
+        message = {WindowMessage::Character, static_cast<unsigned char>(m_pendingText[m_pendingNext++]), 0,
+                   0};
         return true;
     }
     SDL_Event event;

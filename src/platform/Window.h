@@ -65,14 +65,15 @@ public:
     static void ShutdownVideo();
     [[nodiscard]] static bool IsVideoStarted();
     // Display modes of the first display at or above the given size and colour depth, best first.
-    [[nodiscard]] static std::vector<tDisplayMode> EnumerateDisplayModes(int minWidth, int minHeight, int minBits);
+    [[nodiscard]] static std::vector<tDisplayMode> EnumerateDisplayModes(int minWidth, int minHeight,
+                                                                         int minBits);
     // The desktop's current mode; false without video.
     [[nodiscard]] static bool GetDesktopMode(tDisplayMode& mode);
 
     // A visible window with the given client size, no sizing border, centred; requests a
     // depth buffer of `depthBits` and a stencil of `stencilBits`. Null on failure.
-    [[nodiscard]] static std::unique_ptr<CWindow> Create(const std::string& title, int clientWidth, int clientHeight,
-                                                         int depthBits, int stencilBits);
+    [[nodiscard]] static std::unique_ptr<CWindow> Create(const std::string& title, int clientWidth,
+                                                         int clientHeight, int depthBits, int stencilBits);
     ~CWindow();
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;

@@ -3,6 +3,13 @@
 // A temporary game folder, registry file and fake clock for application-frame tests, and the
 // boxes the frame shows, recorded instead of displayed.
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "app/D3DApplication.h"
 #include "app/DebugLog.h"
 #include "app/ExternalDebug.h"
@@ -13,17 +20,10 @@
 #include "data/Options.h"
 #include "data/XmlCache.h"
 #include "platform/FileSystem.h"
-#include "sound/MusicManager.h"
 #include "platform/MessageBox.h"
+#include "sound/MusicManager.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
-
-#include <cstdlib>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 class AppTest : public ::testing::Test {
 protected:
@@ -37,8 +37,9 @@ protected:
             return answer;
         });
         CFrameClock::GetInstance().SetTimeSource(&time);
-        WriteXmlAsLbm(game, "Localisation.xml",
-                      "<Localisation><Translator String=\"Void Lancer\" LocalString=\"Lancier\"/></Localisation>");
+        WriteXmlAsLbm(
+            game, "Localisation.xml",
+            "<Localisation><Translator String=\"Void Lancer\" LocalString=\"Lancier\"/></Localisation>");
     }
     void TearDown() override {
         if (CD3DApplication::Exists())
@@ -76,7 +77,8 @@ protected:
     }
 
     // The lines of `lines` that are in `wanted`, in log order.
-    static std::vector<std::string> Only(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    static std::vector<std::string> Only(const std::vector<std::string>& lines,
+                                         const std::vector<std::string>& wanted) {
         std::vector<std::string> kept;
         for (const std::string& line : lines)
             for (const std::string& w : wanted)

@@ -1,17 +1,14 @@
 // Startup and shutdown of the game's application object, its command line, registry settings
 // and error boxes.
 
-#include "AppTestFixture.h"
-
-#include "app/MyD3DApplication.h"
-#include "platform/Registry.h"
-
-#include "platform/RenderDevice.h"
-
 #include <algorithm>
 #include <cstring>
-
 #include <unistd.h>
+
+#include "AppTestFixture.h"
+#include "app/MyD3DApplication.h"
+#include "platform/Registry.h"
+#include "platform/RenderDevice.h"
 
 namespace {
 
@@ -19,7 +16,9 @@ namespace {
 class RecordingApp final : public CMyD3DApplication {
 public:
     explicit RecordingApp(std::vector<std::string>& calls) : m_calls(calls) {}
-    HResult InitApplication() override { return Note("InitApplication", CMyD3DApplication::InitApplication()); }
+    HResult InitApplication() override {
+        return Note("InitApplication", CMyD3DApplication::InitApplication());
+    }
     HResult InitDeviceObjects() override {
         return Note("InitDeviceObjects", CMyD3DApplication::InitDeviceObjects());
     }
@@ -53,7 +52,8 @@ TEST_F(AppTest, StartupAndShutdownRunInOrder) {
     EXPECT_EQ(CGlobalOptions::GetInstance().iDebugInfoLevel, 3) << "options are loaded by the constructor";
 
     ASSERT_EQ(app->CreateApplication(101), kOk);
-    EXPECT_EQ(calls, (std::vector<std::string>{"InitApplication", "InitDeviceObjects", "RestoreDeviceObjects"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"InitApplication", "InitDeviceObjects", "RestoreDeviceObjects"}));
     EXPECT_TRUE(app->IsReady());
     EXPECT_NE(app->GetShadowQuad(), nullptr);
 
@@ -77,8 +77,8 @@ TEST_F(AppTest, StartupAndShutdownRunInOrder) {
     app->PostWindowMessage(exit);
     EXPECT_EQ(app->RunMessageLoop(113), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"InitApplication", "InitDeviceObjects", "RestoreDeviceObjects",
-                                              "InvalidateDeviceObjects", "DeleteDeviceObjects",
-                                              "ShutdownApplication"}));
+                                               "InvalidateDeviceObjects", "DeleteDeviceObjects",
+                                               "ShutdownApplication"}));
     EXPECT_EQ(app->GetDevice(), nullptr);
     EXPECT_TRUE(game.Has("user/Quillon Games/VoidLancer/1.0/Options.lbm")) << "options saved at shutdown";
 
@@ -140,8 +140,8 @@ TEST_F(AppTest, CommandLineIsLoggedAndStrayWordsAreSkipped) {
 class SettingsProbe final : public CMyD3DApplication {
 public:
     [[nodiscard]] std::vector<int> Read() const {
-        return {m_dwCreationWidth, m_dwCreationHeight, m_dwFullScreenWidth, m_dwFullScreenHeight,
-                m_dwFullScreenRefreshRate, m_bStartFullscreen ? 1 : 0};
+        return {m_dwCreationWidth,    m_dwCreationHeight,        m_dwFullScreenWidth,
+                m_dwFullScreenHeight, m_dwFullScreenRefreshRate, m_bStartFullscreen ? 1 : 0};
     }
 };
 

@@ -1,17 +1,16 @@
 #include "app/ExternalDebug.h"
 
-#include "platform/FileSystem.h"
-#include "support/TempFolder.h"
-
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
-
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "platform/FileSystem.h"
+#include "support/TempFolder.h"
 
 namespace {
 

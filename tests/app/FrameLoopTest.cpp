@@ -1,7 +1,6 @@
 // The tick rule of the frame step, driven by a fake clock.
 
 #include "AppTestFixture.h"
-
 #include "app/MyD3DApplication.h"
 #include "core/Tick.h"
 
@@ -137,7 +136,8 @@ TEST_F(AppTest, FastForwardRunsTenTicksOfEveryManagerButOneSecondMark) {
     ASSERT_EQ(app.RunFrame(), kOk);
     EXPECT_EQ(app.GetTickCount(), 1);
     EXPECT_EQ(app.GetSimulatedTickCount(), 10);
-    EXPECT_EQ(CMessagesBroker::GetInstance().GetPendingCount(), 2u) << "one message delivered per manager tick";
+    EXPECT_EQ(CMessagesBroker::GetInstance().GetPendingCount(), 2u)
+        << "one message delivered per manager tick";
 
     for (int i = 0; i < 29; ++i) {
         time.Advance(0.034);

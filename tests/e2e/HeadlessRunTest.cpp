@@ -1,18 +1,17 @@
 // The built game, run headless on its real game folder.
 
-#include "support/TempFolder.h"
-
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
-
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -56,9 +55,10 @@ protected:
     }
     // Runs the game with `arguments` from its folder, users' settings kept in the temporary one.
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + game.Host() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    game.Host() + "/config' XDG_DATA_HOME='" + game.Host() +
-                                    "/data' ./VoidLancer " + arguments + " > '" + game.Host() + "/out.txt' 2>&1";
+        const std::string command = "cd '" + game.Host() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
+                                    "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
+                                    arguments + " > '" + game.Host() + "/out.txt' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -71,13 +71,15 @@ TEST_F(HeadlessRun, NinetyFixedTicksStartAndFinishTheLog) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(EndsWith(lines.front(), "=========== Program Started ============")) << lines.front();
     EXPECT_TRUE(EndsWith(lines.back(), "=========== Program Finished ===========")) << lines.back();
-    EXPECT_FALSE(game.Has("config/VoidLancer/Registry.ini")) << "a run without a window keeps no window settings";
+    EXPECT_FALSE(game.Has("config/VoidLancer/Registry.ini"))
+        << "a run without a window keeps no window settings";
 }
 
 TEST_F(HeadlessRun, GameSwitchesAreReadAndStrayWordsLogged) {
     ASSERT_EQ(Run("--headless --fixed-step --ticks 3 bogus"), 0) << game.ReadText("out.txt");
     const std::string log = game.ReadText("DebugLogs/Debug0000.log");
-    EXPECT_NE(log.find("Warning. Wrong command line switch found: \"bogus\". Skipping."), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning. Wrong command line switch found: \"bogus\". Skipping."), std::string::npos)
+        << log;
 }
 
 TEST_F(HeadlessRun, BadOptionsAndHelp) {

@@ -1,21 +1,19 @@
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/SharedMemory.h"
-
-#include "support/TempFolder.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/SharedMemory.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "platform/Registry.h"
 
-#include "support/TempFolder.h"
-
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -73,12 +73,11 @@ TEST_F(RegistryTest, OtherKeysInTheFileSurviveAWrite) {
 }
 
 TEST_F(RegistryTest, DamagedFileReadsOnlyItsSoundValues) {
-    folder.WriteText("VoidLancer/Registry.ini",
-                     "garbage without section\nWidth=1\n"
-                     "[SOFTWARE\\Quillon Games\\Void Lancer\\1.7]\n"
-                     "Width=-5\nHeight=99999999999\nFullScreen=abc\n=7\nNoEquals\n"
-                     "FullScreenWidth = 1280 \r\n"
-                     "[unterminated\n\x01\x02\xff\n");
+    folder.WriteText("VoidLancer/Registry.ini", "garbage without section\nWidth=1\n"
+                                                "[SOFTWARE\\Quillon Games\\Void Lancer\\1.7]\n"
+                                                "Width=-5\nHeight=99999999999\nFullScreen=abc\n=7\nNoEquals\n"
+                                                "FullScreenWidth = 1280 \r\n"
+                                                "[unterminated\n\x01\x02\xff\n");
     const CRegistryKey key(kKey);
     uint32_t value = 0;
     EXPECT_FALSE(key.QueryDword("Width", value));
