@@ -49,7 +49,7 @@ public:
         // A file repeats a few names many times: remember recent ones before asking the pool.
         // A name of up to 8 bytes is told apart by its length and packed bytes alone.
         const uint64_t head = PackHead(text);
-        tRecentName& recent = m_recentNames[((head * 0x9E3779B97F4A7C15u) >> 58) ^ (text.size() & 63)];
+        tRecentName& recent = m_recentNames[RecentSlot(head, text.size())];
         if (!recent.name || recent.length != text.size() || recent.head != head ||
             (text.size() > 8 && !SameText(recent.name->text, text)))
             recent = {m_pool.Intern(text), head, text.size()};
@@ -237,7 +237,11 @@ private:
         uint64_t head;
         size_t length;
     };
-    static constexpr size_t kRecentNames = 64;
+    static constexpr size_t kRecentNames = 256;
+
+    static size_t RecentSlot(uint64_t head, size_t length) noexcept {
+        return static_cast<size_t>(((head ^ (length * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >> 56);
+    }
 
     const uint8_t* m_pos;
     const uint8_t* m_end;
@@ -358,9 +362,9 @@ uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept
         uint32_t blockSum = 0;
         uint32_t blockSquares = 0;
         for (size_t i = start; i < end; ++i) {
-            const uint32_t b = data[i];
+            const uint16_t b = data[i];
             blockSum += b;
-            blockSquares += (b * b) & 0xFF;
+            blockSquares += static_cast<uint8_t>(b * b);
         }
         sum += blockSum;
         squares += blockSquares;

@@ -37,10 +37,14 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 // in double arithmetic, whose error (far below 1e-7 of a unit) can only matter near a tie.
 char* WriteGeneralFast(char* out, float value) noexcept {
     const double a = std::fabs(static_cast<double>(value));
+    if (std::signbit(value))
+        *out++ = '-';
+    if (a == 0.0) {
+        *out++ = '0';
+        return out;
+    }
     if (!(a >= 1e-4 && a < 1e6))
         return nullptr;
-    if (value < 0)
-        *out++ = '-';
     // Whole numbers (most coordinates and counts in data) print as integers.
     if (a == std::floor(a))
         return std::to_chars(out, out + 8, static_cast<int32_t>(a)).ptr;
