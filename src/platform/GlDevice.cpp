@@ -140,6 +140,7 @@ void GlDevice::ApplyFixedState() {
     glEnableClientState(GL_VERTEX_ARRAY);
     m_glPretransformed = false;
     m_colorMaterialOn = false;
+    m_glLightOn.fill(false);
     m_stageEnabled.fill(false);
     glDisable(GL_COLOR_MATERIAL);
     m_dirty.MarkAll();

@@ -18,8 +18,10 @@
 //     GL_ATI_texture_env_combine3); a stage without a texture reads a white texel.
 //   - Lights and clip planes are sent with modelview = view x Z, i.e. given in world space.
 //   - XyzRhw vertices are converted on the CPU to clip space of the current viewport.
-// Known gaps: a light's range does not cut it off; spot lights are approximated; only one
-// GlDevice may exist at a time (its context stays current).
+//   - GL lights have no range: a point or spot light is switched off for a draw lying wholly
+//     beyond it (ApplyLightRanges); a draw partly in range is lit on every vertex.
+// Known gaps: spot cones are approximated; only one GlDevice may exist at a time (its context
+// stays current).
 
 #include <array>
 #include <cstdint>
@@ -87,6 +89,8 @@ private:
     // Converts `count` XyzRhw vertices from `src` into m_rhwScratch (clip space of the viewport).
     const uint8_t* ConvertPretransformed(const uint8_t* src, uint32_t count, uint32_t stride);
     void ApplyColorMaterial();
+    // Point and spot lights out of reach of the draw's vertices (positions `stride` apart).
+    void ApplyLightRanges(const uint8_t* vertices, uint32_t count, uint32_t stride);
 
     void* m_window;
     void* m_context = nullptr;
@@ -98,5 +102,6 @@ private:
     bool m_glPretransformed = false;
     bool m_colorMaterialOn = false;
     std::array<bool, kMaxTextureStages> m_stageEnabled{};
+    std::array<bool, kMaxLights> m_glLightOn{};
     std::vector<uint8_t> m_rhwScratch;
 };

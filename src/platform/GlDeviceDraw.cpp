@@ -99,6 +99,7 @@ DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, u
         SetupArrays(ConvertPretransformed(src, count, stride), stride, true);
         glDrawArrays(Mode(type), 0, static_cast<GLsizei>(count));
     } else {
+        ApplyLightRanges(vb->Memory().Data() + size_t{startVertex} * stride, count, stride);
         glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
         SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawArrays(Mode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
@@ -129,6 +130,8 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
         glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
                                       GL_UNSIGNED_SHORT, indexOffset, -static_cast<GLint>(minIndex));
     } else {
+        ApplyLightRanges(vb->Memory().Data() + (size_t{m_state.baseVertexIndex} + minIndex) * stride,
+                         numVertices, stride);
         glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
         SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
@@ -152,6 +155,8 @@ DeviceResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCou
     bool pretransformed = (m_state.fvf & Fvf::XyzRhw) != 0;
     FlushState(pretransformed);
     auto* src = static_cast<const uint8_t*>(vertices);
+    if (!pretransformed)
+        ApplyLightRanges(src, count, stride);
     SetupArrays(pretransformed ? ConvertPretransformed(src, count, stride) : src, stride, pretransformed);
     glDrawArrays(Mode(type), 0, static_cast<GLsizei>(count));
     return kDeviceOk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/GlDevice.h"
 #include "platform/GlHeaders.h"
@@ -369,6 +370,7 @@ void GlDevice::ApplyLightsAndClipPlanes() {
         GLenum id = GL_LIGHT0 + i;
         if (!m_state.lightEnabled[i]) {
             glDisable(id);
+            m_glLightOn[i] = false;
             continue;
         }
         const Light& l = m_state.lights[i];
@@ -402,6 +404,7 @@ void GlDevice::ApplyLightsAndClipPlanes() {
             }
         }
         glEnable(id);
+        m_glLightOn[i] = true;
     }
     for (uint32_t i = 0; i < m_caps.maxUserClipPlanes; ++i) {
         const ClipPlane& p = m_state.clipPlanes[i];
@@ -533,4 +536,44 @@ void GlDevice::ApplySampler(uint32_t stage, GlTexture* texture) {
                     wanted[1] == static_cast<uint32_t>(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Address(wanted[3]));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Address(wanted[4]));
+}
+
+void GlDevice::ApplyLightRanges(const uint8_t* vertices, uint32_t count, uint32_t stride) {
+    // GL lights have no range. A point or spot light is switched off for a draw whose vertices
+    // all lie beyond its range (a bounding sphere of them, in world space); a draw partly
+    // within range gets the light on every vertex.
+    if (!m_state.Render(RenderState::Lighting))
+        return;
+    bool ranged = false;
+    for (uint32_t i = 0; i < m_caps.maxActiveLights; ++i)
+        ranged |= m_state.lightEnabled[i] && m_state.lights[i].type != LightType::Directional;
+    Vec3 centre;
+    float radius = 0.0f;
+    if (ranged && count > 0) {
+        Vec3 lo, hi;
+        for (uint32_t v = 0; v < count; ++v) {
+            Vec3 p;
+            std::memcpy(&p, vertices + size_t{v} * stride, sizeof p);
+            if (v == 0) {
+                lo = hi = p;
+                continue;
+            }
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        const Matrix4& world = m_state.Transform(TransformType::World);
+        centre = TransformCoord((lo + hi) * 0.5f, world);
+        float scale = std::max({Length(world.GetRow(0)), Length(world.GetRow(1)), Length(world.GetRow(2))});
+        radius = Length(hi - lo) * 0.5f * scale;
+    }
+    for (uint32_t i = 0; i < m_caps.maxActiveLights; ++i) {
+        const Light& l = m_state.lights[i];
+        bool on = m_state.lightEnabled[i];
+        if (on && ranged && l.type != LightType::Directional)
+            on = count > 0 && Length(l.position - centre) - radius <= l.range;
+        if (on != m_glLightOn[i]) {
+            Toggle(GL_LIGHT0 + i, on);
+            m_glLightOn[i] = on;
+        }
+    }
 }

@@ -334,21 +334,24 @@ TEST_F(GlDeviceTest, DirectionalAndPointLightsWithAttenuation) {
     EXPECT_EQ(lightAndDraw(sun), 0) << "lit from behind";
 
     struct Case {
-        float a0, a1, a2;
+        float a0, a1, a2, range;
         int expected;
     };
-    // The light sits 2 units in front of the quad: 1 / (a0 + a1 d + a2 d^2).
-    const Case cases[] = {{1, 0, 0, 255}, {0, 1, 0, 128}, {0, 0, 1, 64}, {1, 0, 1, 51}};
+    // The light sits 2 units in front of the quad: 1 / (a0 + a1 d + a2 d^2), and nothing at all
+    // when the quad lies beyond its range.
+    const Case cases[] = {{1, 0, 0, 100, 255}, {0, 1, 0, 100, 128}, {0, 0, 1, 100, 64},
+                          {1, 0, 1, 100, 51},  {1, 0, 0, 1.5f, 0},  {1, 0, 0, 2.1f, 255}};
     for (const Case& c : cases) {
         Light bulb;
         bulb.type = LightType::Point;
         bulb.diffuse = {1, 1, 1, 1};
         bulb.position = {0, 0, -1.5f};
-        bulb.range = 100;
+        bulb.range = c.range;
         bulb.attenuation0 = c.a0;
         bulb.attenuation1 = c.a1;
         bulb.attenuation2 = c.a2;
-        EXPECT_NEAR(lightAndDraw(bulb), c.expected, 3) << c.a0 << " " << c.a1 << " " << c.a2;
+        EXPECT_NEAR(lightAndDraw(bulb), c.expected, 3)
+            << c.a0 << " " << c.a1 << " " << c.a2 << " range " << c.range;
     }
 }
 
