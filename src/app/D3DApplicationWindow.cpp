@@ -54,11 +54,15 @@ int CD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         PostQuit(0);
         break;
     case WindowMessage::MouseMove:
+        // The host has no "set cursor" message; the pointer's moves over the window stand in.
+        if (m_window)
+            m_window->ShowCursor(!m_bReady || m_settings.windowed || m_bShowCursorWhenFullscreen);
+        break;
     case WindowMessage::KeyDown:
     case WindowMessage::Character:
     case WindowMessage::Command:
     case WindowMessage::Quit:
-        // The system cursor follows the mouse by itself; keys and commands are the game's.
+        // Keys and commands are the game's.
         break;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include "app/DebugLog.h"
 #include "app/ExternalDebug.h"
+#include "data/Broker.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
 #include "data/Options.h"
@@ -168,6 +169,13 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         CMusicManager::GetInstance().ApplyMusicVolume();
         return 0;
     }
+    case WindowMessage::MouseMove:
+        // While the game draws its own pointer the system's is hidden over the window.
+        if (m_window && GetBroker().GetBoolSubParameterDefault("Mouse\\bVisible", false)) {
+            m_window->ShowCursor(false);
+            return 0;
+        }
+        return CD3DApplication::HandleWindowMessage(message);
     case WindowMessage::KeyDown:
         CInputDeviceManager::GetInstance().OnKeyDownMessage();
         return 0;

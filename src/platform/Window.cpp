@@ -266,6 +266,9 @@ bool CWindow::IsMinimised() const {
 }
 
 void CWindow::ShowCursor(bool show) {
+    if (show == m_cursorShown)
+        return;
+    m_cursorShown = show;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 

@@ -96,6 +96,7 @@ public:
     [[nodiscard]] bool IsFullscreen() const;
     [[nodiscard]] bool IsMinimised() const;
     void ShowCursor(bool show);
+    [[nodiscard]] bool IsCursorShown() const noexcept { return m_cursorShown; }
     // Keeps the pointer inside the window while set.
     void ClipCursor(bool clip);
 
@@ -104,6 +105,7 @@ private:
     bool Translate(const void* event, tWindowMessage& message);
 
     SDL_Window* m_window = nullptr;
+    bool m_cursorShown = true;
     // Characters of one text event still to be handed out, one message each.
     char m_pendingText[32] = {};
     int m_pendingCount = 0;

@@ -7,6 +7,7 @@
 
 #include "AppTestFixture.h"
 #include "app/MyD3DApplication.h"
+#include "data/Broker.h"
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
 
@@ -298,6 +299,30 @@ TEST_F(AppTest, MinimiseAndRestoreHoldOnePause) {
     message.param = 1;
     app.HandleWindowMessage(message);
     EXPECT_FALSE(CGlobalOptions::GetInstance().bInactive);
+}
+
+TEST_F(AppTest, SystemPointerHiddenWhileTheGameDrawsItsOwn) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    if (!app.GetWindow())
+        GTEST_SKIP() << "no offscreen window here";
+    tWindowMessage move;
+    move.type = WindowMessage::MouseMove;
+    app.HandleWindowMessage(move);
+    EXPECT_TRUE(app.GetWindow()->IsCursorShown()) << "windowed, the system pointer shows";
+    GetBroker().SetBoolSubParameter("Mouse\\bVisible", true);
+    app.HandleWindowMessage(move);
+    EXPECT_FALSE(app.GetWindow()->IsCursorShown());
+    GetBroker().SetBoolSubParameter("Mouse\\bVisible", false);
+    tWindowMessage toggle;
+    toggle.type = WindowMessage::Command;
+    toggle.param = kCommandToggleFullscreen;
+    app.HandleWindowMessage(toggle);
+    ASSERT_FALSE(app.IsWindowed());
+    app.HandleWindowMessage(move);
+    EXPECT_FALSE(app.GetWindow()->IsCursorShown()) << "fullscreen hides it unless asked to show it";
+    CBroker::DestroyInstance();
 }
 
 TEST_F(AppTest, ShadowQuadCoversTheBackBuffer) {
