@@ -68,7 +68,6 @@ struct DirtyState {
     bool material = false, lights = false, clipPlanes = false, textures = false, viewport = false;
 
     void MarkAll();
-    void Clear() { *this = DirtyState{}; }
 };
 
 // Everything a texture is made from.
@@ -95,8 +94,6 @@ public:
     DeviceResourceLink& operator=(const DeviceResourceLink&) = delete;
 
     [[nodiscard]] StateCacheDevice* GetOwner() const noexcept { return m_owner; }
-    [[nodiscard]] const void* GetResource() const noexcept { return m_resource; }
-    [[nodiscard]] Pool GetPool() const noexcept { return m_pool; }
 
 private:
     friend class StateCacheDevice;

@@ -64,6 +64,7 @@ TEST(RecordingDevice, StateBlockReplaysExactlyWhatItRecorded) {
     Matrix4 texMatrix = Matrix4::Translation(0.5f, 0.25f, 0);
 
     ASSERT_EQ(device.BeginStateBlock(), kDeviceOk);
+    EXPECT_TRUE(device.IsRecordingStateBlock());
     device.SetRenderState(RenderState::ZWriteEnable, false);
     device.SetRenderState(RenderState::CullMode, CullMode::None);
     device.SetRenderState(RenderState::TextureFactor, 0x80FF8040u);
@@ -95,7 +96,10 @@ TEST(RecordingDevice, StateBlockReplaysExactlyWhatItRecorded) {
     EXPECT_EQ(recorded->mask.renderStates.count(), 3u);
     EXPECT_FALSE(recorded->mask.material);
 
+    EXPECT_FALSE(device.IsRecordingStateBlock());
+    EXPECT_EQ(device.GetStateBlockCount(), 1u);
     EXPECT_EQ(device.DeleteStateBlock(block), kDeviceOk);
+    EXPECT_EQ(device.GetStateBlockCount(), 0u);
     EXPECT_EQ(device.ApplyStateBlock(block), kDeviceInvalidCall);
     EXPECT_EQ(device.DeleteStateBlock(block), kDeviceInvalidCall);
 }
@@ -169,6 +173,7 @@ TEST(RecordingDevice, DynamicBufferLocksDiscardAndAppend) {
     EXPECT_EQ(memory.Data()[0], 0x11);
     EXPECT_EQ(memory.Data()[63], 0x22);
     EXPECT_EQ(memory.GetLastLock().size, 48u) << "size 0 locks to the end";
+    EXPECT_EQ(memory.GetLockCount(), 2u) << "the refused second lock does not count";
 
     // Discard hands out fresh memory: nothing old may be read through it.
     ASSERT_EQ(vb->Lock(0, 0, data, LockFlags::Discard), kDeviceOk);
@@ -213,6 +218,7 @@ TEST(RecordingDevice, DrawsKeepTheStateAndDataOfTheirMoment) {
     EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kDeviceInvalidCall)
         << "outside a scene";
     ASSERT_EQ(device.BeginScene(), kDeviceOk);
+    EXPECT_TRUE(device.IsInScene());
     ASSERT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 3, 1), kDeviceOk);
     device.SetRenderState(RenderState::CullMode, CullMode::None);
     EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 4, 1), kDeviceInvalidCall)
@@ -290,12 +296,14 @@ TEST(RecordingDevice, LostDeviceIsReportedUntilReset) {
     PresentParameters params;
     params.backBufferWidth = 800;
     params.backBufferHeight = 600;
+    EXPECT_EQ(device.GetDefaultPoolResourceCount(), 1);
     EXPECT_EQ(device.Reset(params), kDeviceInvalidCall) << "default-pool resources must go first";
     EXPECT_EQ(device.TestCooperativeLevel(), kDeviceNotReset);
     dynamic.reset();
     ASSERT_EQ(device.Reset(params), kDeviceOk);
     EXPECT_EQ(device.TestCooperativeLevel(), kDeviceOk);
     EXPECT_EQ(device.Present(), kDeviceOk);
+    EXPECT_EQ(device.GetPresentCount(), 2u) << "the failed present counts as a call too";
     EXPECT_EQ(device.GetRenderState(RenderState::Lighting), 1u) << "reset restores defaults";
     EXPECT_EQ(device.GetBackBufferDesc().width, 800u);
     EXPECT_EQ(device.GetViewport(), (Viewport{0, 0, 800, 600, 0.0f, 1.0f}));
