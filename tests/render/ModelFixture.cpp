@@ -6,7 +6,6 @@
 #include "data/XmlCache.h"
 #include "entities/CameraManager.h"
 #include "platform/FileSystem.h"
-#include "render/LightManager.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
 #include "support/XmlFixture.h"
@@ -29,7 +28,6 @@ void ModelFixture::TearDown() {
 void ModelFixture::ResetSingletons() {
     CXModelManager::DestroyInstance();
     CTextureCache::DestroyInstance();
-    CLightManager::DestroyInstance();
     CCameraManager::DestroyInstance();
     XmlCache::DestroyInstance();
     CGroupFile::DestroyInstance();
