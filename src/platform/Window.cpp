@@ -126,6 +126,7 @@ std::unique_ptr<CWindow> CWindow::Create(const std::string& title, int clientWid
     }
     if (!window)
         return nullptr;
+    SDL_SetWindowMinimumSize(window, 100, 100);
     return std::unique_ptr<CWindow>(new CWindow(window));
 }
 

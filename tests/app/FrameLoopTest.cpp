@@ -3,6 +3,7 @@
 #include "AppTestFixture.h"
 #include "app/MyD3DApplication.h"
 #include "core/Tick.h"
+#include "platform/RenderDevice.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ public:
         ++frames;
         return kOk;
     }
+    HResult RestoreDeviceObjects() override {
+        ++restores;
+        return kOk;
+    }
+    HResult InvalidateDeviceObjects() override {
+        ++invalidates;
+        return kOk;
+    }
+    int restores = 0;
+    int invalidates = 0;
     int ticks = 0;
     int updates = 0;
     int frames = 0;
@@ -108,6 +119,24 @@ TEST_F(FrameLoopTest, VideoPlaybackSkipsDrawingButNotTicks) {
     Step(0.04);
     EXPECT_EQ(app->ticks, 1);
     EXPECT_EQ(app->frames, 0);
+}
+
+TEST_F(FrameLoopTest, LostDeviceWaitsThenResetsAndRestores) {
+    app->GetDevice()->SimulateDeviceLoss(2);
+    Step(0.04);
+    EXPECT_EQ(app->ticks, 0) << "nothing ticks or draws on a lost device";
+    EXPECT_EQ(app->restores, 1);
+    Step(0.04);
+    EXPECT_EQ(app->ticks, 0);
+    EXPECT_EQ(app->invalidates, 1);
+    EXPECT_EQ(app->restores, 2) << "reset and restored once the device could be reset";
+    Step(0.04);
+    EXPECT_EQ(app->ticks, 1);
+    EXPECT_EQ(app->frames, 1);
+    int lostLines = 0;
+    for (const std::string& line : LogLines())
+        lostLines += line == "Device Lost -- restoring...";
+    EXPECT_EQ(lostLines, 2);
 }
 
 TEST_F(AppTest, FixedStepRunsOneTickPerFrameStepFromTheFirst) {
