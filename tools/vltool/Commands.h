@@ -11,6 +11,7 @@ int RunXml2Lbm(int argc, char** argv);
 int RunLbm2Xml(int argc, char** argv);
 int RunGrp(int argc, char** argv);
 int RunGenSound(int argc, char** argv);
+int RunGenFont(int argc, char** argv);
 
 // Engine path (Z:\...) of a path given on the command line, absolute or relative to the
 // current folder.

@@ -25,6 +25,8 @@ constexpr tCommand kCommands[] = {
      RunXml2Lbm},
     {"lbm2xml", "lbm2xml IN.lbm [OUT.xml]      binary form to text XML (OUT: IN ending in xml)", RunLbm2Xml},
     {"gensound", "gensound OUTDIR               synthesise the sound effects and music into OUTDIR", RunGenSound},
+    {"fontgen", "fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [WIDTH]  render a TrueType font into a glyph image + font file",
+     RunGenFont},
 };
 
 void PrintUsage(FILE* out) {
