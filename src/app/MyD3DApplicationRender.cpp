@@ -14,6 +14,9 @@
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
+#include "render/ModelHooks.h"
+#include "render/TextureCache.h"
+#include "render/XModelManager.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr uint32_t kShadowColor = 0x7F000000u; // black, alpha 127
 } // namespace
 
 HResult CMyD3DApplication::InitDeviceObjects() {
+    InstallModelRenderHooks();
+    CXModelManager::GetInstance().SetDevice(m_device.get());
     (void)enEntityManager::GetInstance().InitDeviceObjects(m_device.get());
     if (Failed(m_device->CreateVertexBuffer(kShadowQuadBytes, Usage::WriteOnly, kShadowFvf, Pool::Managed,
                                             m_pShadowQuad)))
@@ -68,7 +73,8 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
     // option p3LightVector (constant attenuation 1) as its static light.
     device.SetRenderState(RenderState::LocalViewer, 1u);
     (void)enEntityManager::GetInstance().RestoreDeviceObjects();
-    // Here the X-model manager and the font manager restore.
+    CXModelManager::GetInstance().RestoreDeviceObjects(device);
+    // Here the font manager restores.
 
     const SurfaceDesc backBuffer = device.GetBackBufferDesc();
     // The system pointer maps onto the picture through the letterbox of the new back buffer.
@@ -93,7 +99,8 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
 
 HResult CMyD3DApplication::InvalidateDeviceObjects() {
     (void)enEntityManager::GetInstance().InvalidateDeviceObjects();
-    // The X-model manager, the font manager and the deferral buffer invalidate here.
+    CXModelManager::GetInstance().InvalidateDeviceObjects();
+    // The font manager and the deferral buffer invalidate here.
     return kOk;
 }
 
@@ -103,7 +110,11 @@ HResult CMyD3DApplication::DeleteDeviceObjects() {
     entities.DumpEntities(nullptr, 1);
     (void)entities.DeleteDeviceObjects();
     entities.DeleteAllEntities();
-    // Here the cached textures, the level manager, the X-model manager and the font manager go.
+    CTextureCache::GetInstance().ReleaseAll();
+    // Here the level manager goes.
+    // Writes the metrics files and drops every cached X file with its device meshes.
+    CXModelManager::DestroyInstance();
+    // Here the font manager goes.
     return kOk;
 }
 
