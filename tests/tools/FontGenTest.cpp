@@ -58,8 +58,10 @@ protected:
 };
 
 TEST_F(FontGenTest, GeneratedFontLoadsWithEveryLetterInItsBox) {
-    ASSERT_EQ(Vltool(std::string("fontgen ") + kDejaVu + " 18 '" + game.HostFile("Fonts/Gen.lbm") + "' 128"), 0);
-    WriteXmlAsLbm(game, "Fonts/AllFonts.xml", R"(<AllFonts><Font Name="Gen" FileName="Gen.xml"/></AllFonts>)");
+    ASSERT_EQ(Vltool(std::string("fontgen ") + kDejaVu + " 18 '" + game.HostFile("Fonts/Gen.lbm") + "' 128"),
+              0);
+    WriteXmlAsLbm(game, "Fonts/AllFonts.xml",
+                  R"(<AllFonts><Font Name="Gen" FileName="Gen.xml"/></AllFonts>)");
     device = CreateRecordingDevice(640, 480);
     ASSERT_TRUE(device);
     CFontManager::GetInstance().SetDevice(device.get());
