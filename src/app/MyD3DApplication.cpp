@@ -65,6 +65,16 @@ CMyD3DApplication::CMyD3DApplication() {
 }
 
 CMyD3DApplication::~CMyD3DApplication() {
+    // Released without its close (tests do): the device objects still go back before the
+    // device does, and before the last line.
+    if (m_bDeviceObjectsRestored) {
+        m_bDeviceObjectsRestored = false;
+        InvalidateDeviceObjects();
+    }
+    if (m_bDeviceObjectsInited) {
+        m_bDeviceObjectsInited = false;
+        DeleteDeviceObjects();
+    }
     CDebugLog::GetInstance().Write("=========== Program Finished ===========");
 }
 
