@@ -15,7 +15,8 @@
 // Lifetime: the device owns nothing the caller holds. Resources come back as unique_ptrs that
 // the caller owns; destroying one unbinds it everywhere (current state and state blocks).
 // Default-pool resources must be destroyed before Reset (Reset fails while any is alive);
-// managed ones survive it. Every resource must be destroyed before its device is.
+// managed ones survive it. A resource that outlives its device is detached and only frees its
+// memory.
 
 #include <cstddef>
 #include <cstdint>
