@@ -12,6 +12,7 @@ int RunLbm2Xml(int argc, char** argv);
 int RunGrp(int argc, char** argv);
 int RunGenSound(int argc, char** argv);
 int RunGenFont(int argc, char** argv);
+int RunGenMesh(int argc, char** argv);
 
 // Engine path (Z:\...) of a path given on the command line, absolute or relative to the
 // current folder.

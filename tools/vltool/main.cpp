@@ -27,6 +27,7 @@ constexpr tCommand kCommands[] = {
     {"gensound", "gensound OUTDIR               synthesise the sound effects and music into OUTDIR", RunGenSound},
     {"fontgen", "fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [WIDTH]  render a TrueType font into a glyph image + font file",
      RunGenFont},
+    {"genmesh", "genmesh OUTDIR                write the simple models (.x) and their textures into OUTDIR/Models", RunGenMesh},
 };
 
 void PrintUsage(FILE* out) {

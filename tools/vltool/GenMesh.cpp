@@ -1,0 +1,322 @@
+// vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
+// sphere, a ship-like wedge with its shadow frame, a ring and a floor plane, each with normals,
+// texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
+// 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
+//
+// The engine mirrors x at the root of every X file, which turns the on-screen winding round;
+// faces are therefore written counter-clockwise as seen from outside, so that after the mirror
+// they run clockwise, the device's front faces.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "core/Math.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+struct tVertex {
+    Vec3 position, normal;
+    float u = 0.0f, v = 0.0f;
+};
+
+// Triangles run clockwise as seen from outside while they are built; Write reverses them.
+struct tShape {
+    std::vector<tVertex> vertices;
+    std::vector<uint32_t> indices;
+
+    void Triangle(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
+    // A flat triangle with its own vertices, turned to face away from `centre`.
+    void FlatTriangle(Vec3 a, Vec3 b, Vec3 c, const Vec3& centre, float scaleUv) {
+        Vec3 n = Normalize(Cross(b - a, c - a));
+        if (Dot(n, (a + b + c) / 3.0f - centre) < 0.0f) {
+            std::swap(b, c);
+            n = -n;
+        }
+        const auto base = static_cast<uint32_t>(vertices.size());
+        // Planar coordinates along the two largest axes of the face.
+        const auto uv = [&](const Vec3& p, float& u, float& v) {
+            const Vec3 m{std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)};
+            if (m.z >= m.x && m.z >= m.y) {
+                u = p.x, v = p.y;
+            } else if (m.y >= m.x) {
+                u = p.x, v = p.z;
+            } else {
+                u = p.y, v = p.z;
+            }
+            u *= scaleUv;
+            v *= scaleUv;
+        };
+        for (const Vec3& p : {a, b, c}) {
+            tVertex vertex{p, n};
+            uv(p, vertex.u, vertex.v);
+            vertices.push_back(vertex);
+        }
+        Triangle(base, base + 1, base + 2);
+    }
+};
+
+tShape Box(float half) {
+    tShape shape;
+    const Vec3 faces[6][3] = {
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+    };
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& face : faces) {
+        const auto base = static_cast<uint32_t>(shape.vertices.size());
+        for (const auto& c : corners) {
+            const Vec3 p = (face[0] + face[1] * c[0] + face[2] * c[1]) * half;
+            shape.vertices.push_back({p, face[0], (c[0] + 1.0f) * 0.5f, (1.0f - c[1]) * 0.5f});
+        }
+        shape.Triangle(base, base + 1, base + 2);
+        shape.Triangle(base, base + 2, base + 3);
+    }
+    return shape;
+}
+
+tShape Sphere(float radius, uint32_t slices, uint32_t stacks) {
+    tShape shape;
+    for (uint32_t i = 0; i <= stacks; ++i) {
+        const float phi = kPi * static_cast<float>(i) / static_cast<float>(stacks);
+        for (uint32_t j = 0; j <= slices; ++j) {
+            const float theta = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(slices);
+            const Vec3 n{std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
+            shape.vertices.push_back({n * radius, n, static_cast<float>(j) / static_cast<float>(slices),
+                                      static_cast<float>(i) / static_cast<float>(stacks)});
+        }
+    }
+    for (uint32_t i = 0; i < stacks; ++i) {
+        for (uint32_t j = 0; j < slices; ++j) {
+            const uint32_t a = i * (slices + 1) + j, b = a + slices + 1;
+            // z up, theta turning from x to y: (a, b, a + 1) runs clockwise seen from outside.
+            if (i != 0)
+                shape.Triangle(a, b, a + 1);
+            if (i + 1 != stacks)
+                shape.Triangle(a + 1, b, b + 1);
+        }
+    }
+    return shape;
+}
+
+tShape Ring(float major, float minor, uint32_t around, uint32_t tube) {
+    tShape shape;
+    for (uint32_t i = 0; i <= around; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(around);
+        const Vec3 centre{major * std::cos(a), major * std::sin(a), 0.0f};
+        for (uint32_t j = 0; j <= tube; ++j) {
+            const float b = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(tube);
+            const Vec3 n{std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b)};
+            shape.vertices.push_back({centre + n * minor, n, static_cast<float>(i) * 4.0f / static_cast<float>(around),
+                                      static_cast<float>(j) / static_cast<float>(tube)});
+        }
+    }
+    for (uint32_t i = 0; i < around; ++i) {
+        for (uint32_t j = 0; j < tube; ++j) {
+            const uint32_t a = i * (tube + 1) + j, b = a + tube + 1;
+            // Around the ring, then around the tube: clockwise seen from outside.
+            shape.Triangle(a, b, a + 1);
+            shape.Triangle(a + 1, b, b + 1);
+        }
+    }
+    return shape;
+}
+
+tShape Plane(float half, float tiles) {
+    tShape shape;
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners)
+        shape.vertices.push_back({{c[0] * half, c[1] * half, 0.0f}, {0, 0, 1}, (c[0] + 1) * 0.5f * tiles,
+                                  (1 - c[1]) * 0.5f * tiles});
+    // Seen from +z (x right, y up... as the device sees it from above): clockwise.
+    shape.Triangle(0, 3, 2);
+    shape.Triangle(0, 2, 1);
+    return shape;
+}
+
+// A wedge pointing along +y: nose, two wing tips, a raised spine and a keel.
+tShape Wedge() {
+    const Vec3 nose{0, 2.2f, 0}, left{-1.4f, -1.0f, 0}, right{1.4f, -1.0f, 0}, top{0, -0.7f, 0.55f},
+        bottom{0, -0.7f, -0.3f};
+    const Vec3 centre{0, -0.1f, 0.05f};
+    tShape shape;
+    shape.FlatTriangle(nose, left, top, centre, 0.5f);
+    shape.FlatTriangle(nose, top, right, centre, 0.5f);
+    shape.FlatTriangle(nose, bottom, left, centre, 0.5f);
+    shape.FlatTriangle(nose, right, bottom, centre, 0.5f);
+    shape.FlatTriangle(left, bottom, top, centre, 0.5f);
+    shape.FlatTriangle(right, top, bottom, centre, 0.5f);
+    return shape;
+}
+
+// One vertex per distinct position, so that the shadow volume finds each edge shared by its two
+// faces (the normals and coordinates of the merged corners do not matter there).
+tShape Weld(const tShape& shape) {
+    tShape welded;
+    std::vector<uint32_t> remap(shape.vertices.size());
+    for (size_t i = 0; i < shape.vertices.size(); ++i) {
+        size_t found = 0;
+        while (found < welded.vertices.size() && welded.vertices[found].position != shape.vertices[i].position)
+            ++found;
+        if (found == welded.vertices.size())
+            welded.vertices.push_back(shape.vertices[i]);
+        remap[i] = static_cast<uint32_t>(found);
+    }
+    for (uint32_t index : shape.indices)
+        welded.indices.push_back(remap[index]);
+    return welded;
+}
+
+void AppendMesh(std::string& out, const char* name, const tShape& shape, const char* texture) {
+    char line[160];
+    const size_t vertexCount = shape.vertices.size(), faceCount = shape.indices.size() / 3;
+    out += std::string("  Mesh ") + name + " {\n   " + std::to_string(vertexCount) + ";\n";
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const Vec3& p = shape.vertices[i].position;
+        std::snprintf(line, sizeof line, "   %.5f;%.5f;%.5f;%s\n", double(p.x), double(p.y), double(p.z),
+                      i + 1 == vertexCount ? ";" : ",");
+        out += line;
+    }
+    const auto faces = [&](std::string& text) {
+        text += "   " + std::to_string(faceCount) + ";\n";
+        for (size_t f = 0; f < faceCount; ++f) {
+            // Written the other way round: see the note at the top.
+            std::snprintf(line, sizeof line, "   3;%u,%u,%u;%s\n", shape.indices[f * 3], shape.indices[f * 3 + 2],
+                          shape.indices[f * 3 + 1], f + 1 == faceCount ? ";" : ",");
+            text += line;
+        }
+    };
+    faces(out);
+    out += "   MeshNormals {\n   " + std::to_string(vertexCount) + ";\n";
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const Vec3& n = shape.vertices[i].normal;
+        std::snprintf(line, sizeof line, "   %.5f;%.5f;%.5f;%s\n", double(n.x), double(n.y), double(n.z),
+                      i + 1 == vertexCount ? ";" : ",");
+        out += line;
+    }
+    faces(out);
+    out += "   }\n   MeshTextureCoords {\n   " + std::to_string(vertexCount) + ";\n";
+    for (size_t i = 0; i < vertexCount; ++i) {
+        std::snprintf(line, sizeof line, "   %.5f;%.5f;%s\n", double(shape.vertices[i].u), double(shape.vertices[i].v),
+                      i + 1 == vertexCount ? ";" : ",");
+        out += line;
+    }
+    out += "   }\n   MeshMaterialList {\n   1;\n   1;\n   0;;\n";
+    out += "   Material {\n    1.000000;1.000000;1.000000;1.000000;;\n    12.000000;\n    0.300000;0.300000;0.300000;;\n"
+           "    0.000000;0.000000;0.000000;;\n";
+    out += std::string("    TextureFilename { \"") + texture + "\"; }\n   }\n   }\n  }\n";
+}
+
+std::string XFile(const char* frame, const tShape& shape, const char* texture, bool shadowFrame) {
+    std::string out = "xof 0302txt 0032\n// Written by vltool genmesh.\n";
+    const char* identity = "  FrameTransformMatrix {\n   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
+    out += std::string("Frame ") + frame + " {\n" + identity;
+    AppendMesh(out, (std::string(frame) + "Mesh").c_str(), shape, texture);
+    out += "}\n";
+    if (shadowFrame) {
+        out += std::string("Frame $ShadowModel {\n") + identity;
+        AppendMesh(out, "ShadowMesh", Weld(shape), texture);
+        out += "}\n";
+    }
+    return out;
+}
+
+using tPixel = uint32_t (*)(int x, int y);
+
+std::vector<uint8_t> Tga(tPixel pixel) {
+    constexpr int kSize = 64;
+    std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const uint32_t argb = pixel(x, y);
+            out.insert(out.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
+        }
+    }
+    return out;
+}
+
+uint32_t Rgb(int r, int g, int b, int a = 255) {
+    const auto clamp = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return clamp(a) << 24 | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
+}
+
+// Hull plating: blue-grey panels with darker seams and a few rivets.
+uint32_t HullPixel(int x, int y) {
+    if (x % 16 == 0 || y % 16 == 0)
+        return Rgb(40, 48, 64);
+    if (x % 16 == 3 && y % 16 == 3)
+        return Rgb(200, 210, 220);
+    const int shade = ((x / 16 + y / 16) % 2) ? 150 : 170;
+    return Rgb(shade - 30, shade - 10, shade + 20);
+}
+
+uint32_t CheckerPixel(int x, int y) {
+    return ((x / 8 + y / 8) % 2) ? Rgb(90, 90, 100) : Rgb(170, 170, 160);
+}
+
+// A soft round glow, transparent at the rim (for additive and blended models).
+uint32_t GlowPixel(int x, int y) {
+    const float dx = (static_cast<float>(x) - 31.5f) / 32.0f, dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float k = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+    return Rgb(int(255 * k), int(200 * k + 40 * k), int(120 * k), int(255 * k));
+}
+
+uint32_t StripePixel(int x, int y) {
+    (void)y;
+    return (x / 8) % 2 ? Rgb(230, 180, 40) : Rgb(60, 50, 40);
+}
+
+bool WriteFile(const std::string& folder, const std::string& name, const void* data, size_t size) {
+    const std::string path = folder + "\\" + name;
+    if (FileSystem::WriteFileAtomic(path, data, size))
+        return true;
+    std::fprintf(stderr, "vltool genmesh: cannot write %s\n", FileSystem::ToHostPath(path).c_str());
+    return false;
+}
+
+} // namespace
+
+int RunGenMesh(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: vltool genmesh OUTDIR\n");
+        return 2;
+    }
+    const std::string folder = HostToEnginePath(argv[1]) + "\\Models";
+    FileSystem::CreateFolders(folder);
+    struct tModel {
+        const char* file;
+        const char* frame;
+        tShape shape;
+        const char* texture;
+        bool shadow;
+    };
+    const tModel models[] = {
+        {"Box.x", "Box", Box(1.0f), "Hull.tga", true},
+        {"Sphere.x", "Sphere", Sphere(1.0f, 24, 12), "Glow.tga", false},
+        {"Ship.x", "Ship", Wedge(), "Hull.tga", true},
+        {"Ring.x", "Ring", Ring(1.2f, 0.25f, 32, 10), "Stripes.tga", false},
+        {"Plane.x", "Plane", Plane(10.0f, 6.0f), "Checker.tga", false},
+    };
+    for (const tModel& model : models) {
+        const std::string text = XFile(model.frame, model.shape, model.texture, model.shadow);
+        if (!WriteFile(folder, model.file, text.data(), text.size()))
+            return 1;
+    }
+    const struct {
+        const char* name;
+        tPixel pixel;
+    } textures[] = {{"Hull.tga", HullPixel}, {"Checker.tga", CheckerPixel}, {"Glow.tga", GlowPixel},
+                    {"Stripes.tga", StripePixel}};
+    for (const auto& texture : textures) {
+        const std::vector<uint8_t> bytes = Tga(texture.pixel);
+        if (!WriteFile(folder, texture.name, bytes.data(), bytes.size()))
+            return 1;
+    }
+    return 0;
+}
