@@ -392,6 +392,10 @@ HResult CD3DApplication::RunFrame() {
             return hr;
         m_bSingleStep = false;
     }
+    // A must-exit error during the update (a failed mode switch) has closed the window and
+    // released the device already.
+    if (m_bClosed)
+        return kOk;
 
     GameTick();
 
@@ -400,6 +404,8 @@ HResult CD3DApplication::RunFrame() {
     else
         m_fTickAccumulator -= g_fTickLength;
 
+    if (m_bClosed)
+        return kOk;
     if (!m_bVideoPlaying) {
         const HResult hr = RenderFrame();
         if (Failed(hr))

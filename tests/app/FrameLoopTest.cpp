@@ -139,6 +139,30 @@ TEST_F(FrameLoopTest, LostDeviceWaitsThenResetsAndRestores) {
     EXPECT_EQ(lostLines, 2);
 }
 
+// A tick that fails for good: the window closes in the middle of the frame step.
+class FailingTickApp final : public CD3DApplication {
+public:
+    void ReleaseInstance() override { delete this; }
+    void GameTick() override { ShowError(kOutOfMemory, ErrorKind::MustExit); }
+    HResult RenderFrame() override {
+        ++frames;
+        return kOk;
+    }
+    int frames = 0;
+};
+
+TEST_F(AppTest, MustExitErrorDuringATickEndsTheFrameStepWithoutDrawing) {
+    auto* app = new FailingTickApp();
+    app->SetRunOptions(Headless());
+    ASSERT_EQ(app->CreateApplication(101), kOk);
+    time.Advance(0.04);
+    EXPECT_EQ(app->RunFrame(), kOk);
+    EXPECT_EQ(app->frames, 0);
+    EXPECT_EQ(app->GetDevice(), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(app->RunMessageLoop(113), 0);
+}
+
 TEST_F(AppTest, FixedStepRunsOneTickPerFrameStepFromTheFirst) {
     tRunOptions options = Headless();
     options.fixedStep = true;
