@@ -72,6 +72,9 @@ private:
 
     tActionState m_actions{};
     std::unique_ptr<VertexBuffer> m_pShadowQuad;
+    // The white directional light along the option p3LightVector; the light manager keeps a
+    // reference to it as its static light.
+    Light m_staticLight;
     int m_secondMarkCounter = 0;
     int m_tickCount = 0;
     int m_simulatedTickCount = 0;

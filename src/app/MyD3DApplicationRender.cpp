@@ -14,6 +14,8 @@
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
+#include "render/FontManager.h"
+#include "render/LightManager.h"
 #include "render/ModelHooks.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
@@ -36,6 +38,8 @@ constexpr uint32_t kShadowColor = 0x7F000000u; // black, alpha 127
 HResult CMyD3DApplication::InitDeviceObjects() {
     InstallModelRenderHooks();
     CXModelManager::GetInstance().SetDevice(m_device.get());
+    InstallFontRenderHooks();
+    CFontManager::GetInstance().SetDevice(m_device.get());
     (void)enEntityManager::GetInstance().InitDeviceObjects(m_device.get());
     if (Failed(m_device->CreateVertexBuffer(kShadowQuadBytes, Usage::WriteOnly, kShadowFvf, Pool::Managed,
                                             m_pShadowQuad)))
@@ -69,12 +73,20 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
 
     CCameraManager::GetInstance().Restore(device);
     CCameraManager::GetInstance().Apply3D(device);
-    // Here the light manager clears its lights and takes a white directional light along the
-    // option p3LightVector (constant attenuation 1) as its static light.
+    CLightManager& lights = CLightManager::GetInstance();
+    lights.Clear();
+    m_staticLight = Light{};
+    m_staticLight.type = LightType::Directional;
+    m_staticLight.direction = CGlobalOptions::GetInstance().p3LightVector;
+    m_staticLight.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_staticLight.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_staticLight.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_staticLight.attenuation0 = 1.0f;
+    lights.AddStaticLight(m_staticLight);
     device.SetRenderState(RenderState::LocalViewer, 1u);
     (void)enEntityManager::GetInstance().RestoreDeviceObjects();
     CXModelManager::GetInstance().RestoreDeviceObjects(device);
-    // Here the font manager restores.
+    (void)CFontManager::GetInstance().RestoreDeviceObjects();
 
     const SurfaceDesc backBuffer = device.GetBackBufferDesc();
     // The system pointer maps onto the picture through the letterbox of the new back buffer.
@@ -100,7 +112,8 @@ HResult CMyD3DApplication::RestoreDeviceObjects() {
 HResult CMyD3DApplication::InvalidateDeviceObjects() {
     (void)enEntityManager::GetInstance().InvalidateDeviceObjects();
     CXModelManager::GetInstance().InvalidateDeviceObjects();
-    // The font manager and the deferral buffer invalidate here.
+    (void)CFontManager::GetInstance().InvalidateDeviceObjects();
+    // The deferral buffer invalidates here.
     return kOk;
 }
 
@@ -114,7 +127,7 @@ HResult CMyD3DApplication::DeleteDeviceObjects() {
     // Here the level manager goes.
     // Writes the metrics files and drops every cached X file with its device meshes.
     CXModelManager::DestroyInstance();
-    // Here the font manager goes.
+    CFontManager::DestroyInstance();
     return kOk;
 }
 
