@@ -18,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
+#include "render/LightManager.h"
 #include "sound/MusicManager.h"
 
 std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLine) {
@@ -255,7 +256,8 @@ void CMyD3DApplication::TickManagers() {
     CSceneManager::GetInstance().Tick();
     // Level manager tick.
     CMusicManager::GetInstance().SoundTick();
-    // Light manager tick, game manager tick.
+    CLightManager::GetInstance().Tick();
+    // Game manager tick.
 }
 
 HResult CMyD3DApplication::UpdateFrame() {
