@@ -23,14 +23,23 @@ template <class Visit> bool ForEachComponent(std::string_view path, Visit&& visi
     return true;
 }
 
+const std::string kNoSourcePath;
+
 } // namespace
+
+void enXml::CopySourcePath(const enXml& source) {
+    if (source.m_sourcePath)
+        m_sourcePath = std::make_unique<std::string>(*source.m_sourcePath);
+    else
+        m_sourcePath.reset();
+}
 
 enXml::enXml(std::string_view name) : m_name(CXmlNamePool::GetInstance().Intern(name)) {}
 
 std::unique_ptr<enXml> enXml::Clone() const {
     auto copy = std::make_unique<enXml>(m_name);
     copy->m_attributes = m_attributes;
-    copy->m_sourcePath = m_sourcePath;
+    copy->CopySourcePath(*this);
     for (const enXml* child = GetFirstChild(); child; child = child->GetNextSibling())
         copy->tmTree<enXml>::AddChild(child->Clone().release());
     return copy;
@@ -39,7 +48,7 @@ std::unique_ptr<enXml> enXml::Clone() const {
 void enXml::CopyFrom(const enXml& source) {
     m_name = source.m_name;
     m_attributes = source.m_attributes;
-    m_sourcePath = source.m_sourcePath;
+    CopySourcePath(source);
     // Remember the source's last child first: copying a tree into itself must not loop.
     const enXml* last = source.GetLastChild();
     for (const enXml* child = source.GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -136,11 +145,16 @@ std::string enXml::GetDocumentName() const {
 }
 
 const std::string& enXml::GetSourcePath() const noexcept {
-    return GetRoot()->m_sourcePath;
+    const enXml* root = GetRoot();
+    return root->m_sourcePath ? *root->m_sourcePath : kNoSourcePath;
 }
 
 void enXml::SetSourcePath(std::string_view path) {
-    GetRoot()->m_sourcePath.assign(path);
+    enXml* root = GetRoot();
+    if (root->m_sourcePath)
+        root->m_sourcePath->assign(path);
+    else
+        root->m_sourcePath = std::make_unique<std::string>(path);
 }
 
 const enXml* enXml::GetRoot() const noexcept {

@@ -146,8 +146,10 @@ private:
     // False when `path` is rejected by SplitPath.
     bool SetSubParameterValue(std::string_view path, std::string_view value);
     void SetDirectSubParameterValue(std::string_view name, std::string_view value);
+    void CopySourcePath(const enXml& source);
 
     tAttributeList m_attributes;
     const tXmlName* m_name;
-    std::string m_sourcePath;
+    // Only the roots of loaded trees have one; most nodes carry just the empty pointer.
+    std::unique_ptr<std::string> m_sourcePath;
 };

@@ -49,17 +49,10 @@ char* WriteGeneralFast(char* out, float value) noexcept {
     if (a == std::floor(a))
         return std::to_chars(out, out + 8, static_cast<int32_t>(a)).ptr;
     // The decimal exponent: the one that scales |v| into [1e5, 1e6) with an exact power of ten.
-    // Below 1 the guess compares against rounded powers; the check after it settles the edge.
-    int exponent = a >= 1e3   ? (a >= 1e5   ? 5
-                                 : a >= 1e4 ? 4
-                                            : 3)
-                   : a >= 1.0 ? (a >= 1e2   ? 2
-                                 : a >= 1e1 ? 1
-                                            : 0)
-                              : (a >= 1e-1   ? -1
-                                 : a >= 1e-2 ? -2
-                                 : a >= 1e-3 ? -3
-                                             : -4);
+    // Below 1 the thresholds are rounded powers; the check after the guess settles the edge.
+    int exponent = -4;
+    for (double threshold : {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5})
+        exponent += a >= threshold ? 1 : 0;
     double scaled = a * kPow10[5 - exponent];
     if (scaled < 1e5) {
         if (--exponent < -4)

@@ -11,6 +11,7 @@
 namespace {
 
 TEST(XmlNamePool, InternsOnceAndMovesFoundNamesTowardsTheFront) {
+    CXmlNamePool::DestroyInstance(); // no tree is alive: start from a fresh pool
     CXmlNamePool& pool = CXmlNamePool::GetInstance();
     EXPECT_EQ(pool.IndexOf(pool.GetEmptyName()), 0);
     const tXmlName* a = pool.Intern("PoolTestA");
