@@ -6,6 +6,7 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "render/D3DFile.h"
+#include "render/LightManager.h"
 
 namespace {
 
@@ -161,7 +162,12 @@ void CModel::Render(const Matrix4& world) {
     if (!drawStateBlock)
         RecordDrawStateBlock();
     d.ApplyStateBlock(drawStateBlock);
-    d.SetRenderState(RenderState::Lighting, (bEnableLighting || bEnableDynamicLighting) ? 1u : 0u);
+    if (bEnableLighting || bEnableDynamicLighting) {
+        d.SetRenderState(RenderState::Lighting, 1u);
+        CLightManager::GetInstance().Apply(d, bEnableLighting, bEnableDynamicLighting);
+    } else {
+        d.SetRenderState(RenderState::Lighting, 0u);
+    }
     if (bTextureTransform) {
         d.SetTextureStageState(0, StageState::TextureTransformFlags, TextureTransform::Count2);
         d.SetTransform(TransformType::Texture0, textureMatrix);

@@ -470,8 +470,8 @@ DeviceResult tXParser::ParseTop(std::vector<tXObject>& objects) {
 
 // Turns the written polygons into the 32-byte vertex layout: one vertex per distinct (position,
 // normal) pair of the corners, fan triangles, a material per triangle. Without normals in the
-// file, smooth normals are averaged from the faces (files are authored for the engine's x-mirrored
-// root frame, so a face's outside is where its corners run counter-clockwise in file space).
+// file, smooth normals are averaged from the faces, taking a face's outside to be where its
+// corners run clockwise in file space (left-handed).
 DeviceResult BuildMesh(tRawMesh& raw, tXMeshData& out) {
     const bool hasNormals = !raw.normalIndices.empty();
     const size_t polygons = raw.polygonStart.empty() ? 0 : raw.polygonStart.size() - 1;
@@ -525,7 +525,7 @@ DeviceResult BuildMesh(tRawMesh& raw, tXMeshData& out) {
             tXVertex& a = out.vertices[out.indices[t]];
             tXVertex& b = out.vertices[out.indices[t + 1]];
             tXVertex& c = out.vertices[out.indices[t + 2]];
-            const Vec3 n = Cross(c.position - a.position, b.position - a.position);
+            const Vec3 n = Cross(b.position - a.position, c.position - a.position);
             a.normal += n;
             b.normal += n;
             c.normal += n;

@@ -6,6 +6,7 @@
 #include "data/XmlCache.h"
 #include "entities/CameraManager.h"
 #include "platform/FileSystem.h"
+#include "render/LightManager.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
 #include "support/XmlFixture.h"
@@ -28,6 +29,7 @@ void ModelFixture::TearDown() {
 void ModelFixture::ResetSingletons() {
     CXModelManager::DestroyInstance();
     CTextureCache::DestroyInstance();
+    CLightManager::DestroyInstance();
     CCameraManager::DestroyInstance();
     XmlCache::DestroyInstance();
     CGroupFile::DestroyInstance();
@@ -76,9 +78,9 @@ std::string BoxXFile(const char* frameName, float lo[3], float hi[3], const std:
                       (i & 4) ? hi[2] : lo[2], i == 7 ? ";" : ",");
         text += line;
     }
-    // Quads -z, +z, -x, +x, -y, +y, counter-clockwise from outside: the root frame's x mirror
-    // turns them clockwise, the device's front faces.
-    text += "6;\n4;0,1,3,2;,\n4;4,6,7,5;,\n4;0,2,6,4;,\n4;1,5,7,3;,\n4;0,4,5,1;,\n4;2,3,7,6;;\n";
+    // Quads -z, +z, -x, +x, -y, +y, clockwise from outside: the root frame's x mirror turns them
+    // counter-clockwise, which models (culling clockwise faces) draw.
+    text += "6;\n4;0,2,3,1;,\n4;4,5,7,6;,\n4;0,4,6,2;,\n4;1,3,7,5;,\n4;0,1,5,4;,\n4;2,6,7,3;;\n";
     text += "MeshTextureCoords { 8; 0;0;, 1;0;, 0;1;, 1;1;, 0;0;, 1;0;, 0;1;, 1;1;; }\n";
     text += "MeshMaterialList { 1; 1; 0;;\n Material { 1.0;1.0;1.0;1.0;; 5.0; 0.5;0.5;0.5;; 0.0;0.0;0.0;;\n";
     if (!texture.empty())

@@ -81,8 +81,8 @@ TEST(XFileTest, PentagonBecomesAFanAndMissingNormalsAreAveraged) {
     const tXMeshData& mesh = *objects[0].mesh;
     EXPECT_EQ(mesh.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
     ASSERT_EQ(mesh.materials.size(), 1u); // a default material
-    // Counter-clockwise in file space as seen from -z: the averaged normal points to -z.
-    EXPECT_NEAR(mesh.vertices[0].normal.z, -1.0f, 1e-6f);
+    // Counter-clockwise as seen from -z, so clockwise from +z: the averaged normal points to +z.
+    EXPECT_NEAR(mesh.vertices[0].normal.z, 1.0f, 1e-6f);
 }
 
 TEST(XFileTest, RefusesWhatItCannotRead) {

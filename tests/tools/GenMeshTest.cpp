@@ -31,9 +31,10 @@ int Vltool(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Every triangle's on-screen front side (clockwise, left-handed) must look the way its normals
-// point once the frame matrices are applied; the shadow frames (convex shapes, welded, so their
-// normals mean nothing) must face away from their centre instead.
+// Models cull clockwise faces, so once the frame matrices (the root's x mirror among them) are
+// applied every triangle must run counter-clockwise seen from the side its normals point to: in a
+// left-handed frame, (v1 - v0) x (v2 - v0) then points against the normal. The shadow frames
+// (convex shapes, welded, so their normals mean nothing) are judged from their centre instead.
 void CheckFrames(CD3DFrame* frame, const Matrix4& parent, const std::string& file) {
     for (; frame; frame = frame->next.get()) {
         const Matrix4 combined = frame->matrix * parent;
@@ -58,7 +59,7 @@ void CheckFrames(CD3DFrame* frame, const Matrix4& parent, const std::string& fil
                     normal += TransformNormal(read(index, 12), combined);
                 }
                 const Vec3 out = shadow ? (p[0] + p[1] + p[2]) / 3.0f - centre : normal;
-                if (Dot(Cross(p[1] - p[0], p[2] - p[0]), out) <= 0.0f)
+                if (Dot(Cross(p[1] - p[0], p[2] - p[0]), out) >= 0.0f)
                     ++wrong;
             }
             EXPECT_EQ(wrong, 0) << file << " frame " << frame->name;

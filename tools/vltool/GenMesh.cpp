@@ -3,9 +3,9 @@
 // texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
 // 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
 //
-// The engine mirrors x at the root of every X file, which turns the on-screen winding round;
-// faces are therefore written counter-clockwise as seen from outside, so that after the mirror
-// they run clockwise, the device's front faces.
+// Faces run clockwise as seen from outside in the file. The engine mirrors x at the root of every
+// X file, so on screen they run counter-clockwise, which models (culling clockwise faces by
+// default) draw.
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +24,7 @@ struct tVertex {
     float u = 0.0f, v = 0.0f;
 };
 
-// Triangles run clockwise as seen from outside while they are built; Write reverses them.
+// Triangles run clockwise as seen from outside.
 struct tShape {
     std::vector<tVertex> vertices;
     std::vector<uint32_t> indices;
@@ -185,9 +185,8 @@ void AppendMesh(std::string& out, const char* name, const tShape& shape, const c
     const auto faces = [&](std::string& text) {
         text += "   " + std::to_string(faceCount) + ";\n";
         for (size_t f = 0; f < faceCount; ++f) {
-            // Written the other way round: see the note at the top.
-            std::snprintf(line, sizeof line, "   3;%u,%u,%u;%s\n", shape.indices[f * 3], shape.indices[f * 3 + 2],
-                          shape.indices[f * 3 + 1], f + 1 == faceCount ? ";" : ",");
+            std::snprintf(line, sizeof line, "   3;%u,%u,%u;%s\n", shape.indices[f * 3], shape.indices[f * 3 + 1],
+                          shape.indices[f * 3 + 2], f + 1 == faceCount ? ";" : ",");
             text += line;
         }
     };
