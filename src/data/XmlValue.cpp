@@ -46,8 +46,10 @@ char* WriteGeneralFast(char* out, float value) noexcept {
     if (!(a >= 1e-4 && a < 1e6))
         return nullptr;
     // Whole numbers (most coordinates and counts in data) print as integers.
-    if (a == std::floor(a))
-        return std::to_chars(out, out + 8, static_cast<int32_t>(a)).ptr;
+    // (Truncating conversions stand in for floor: the values are positive and below 1e6.)
+    const auto integral = static_cast<uint32_t>(a);
+    if (a == static_cast<double>(integral))
+        return std::to_chars(out, out + 8, integral).ptr;
     // The decimal exponent: the one that scales |v| into [1e5, 1e6) with an exact power of ten.
     // Below 1 the thresholds are rounded powers; the check after the guess settles the edge.
     int exponent = -4;
@@ -59,11 +61,11 @@ char* WriteGeneralFast(char* out, float value) noexcept {
             return nullptr;
         scaled = a * kPow10[5 - exponent];
     }
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
+    const auto whole = static_cast<uint32_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < 1e-7)
         return nullptr;
-    long digits = static_cast<long>(whole) + (fraction > 0.5 ? 1 : 0);
+    uint32_t digits = whole + (fraction > 0.5 ? 1 : 0);
     if (digits >= 1000000) {
         digits /= 10;
         if (++exponent > 5)
