@@ -46,9 +46,11 @@ std::string GetUserFolder() {
     if (folder.empty())
         return folder;
     const std::string levels[] = {"\\Quillon Games", std::string("\\") + kGameName, "\\1.0"};
+    // A fresh account may not have the data root itself yet ($XDG_DATA_HOME is created lazily
+    // on Linux), so missing parents are made too.
     for (const std::string& level : levels) {
         folder += level;
-        FileSystem::CreateFolder(folder);
+        FileSystem::CreateFolders(folder);
     }
     return folder;
 }

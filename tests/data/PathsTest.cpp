@@ -74,6 +74,11 @@ TEST(PathsTest, UserFolderCreatesItsThreeLevels) {
     const std::string folder = GetUserFolder();
     EXPECT_EQ(folder, game.Engine() + "\\user\\Quillon Games\\VoidLancer\\1.0");
     EXPECT_TRUE(game.Has("user/Quillon Games/VoidLancer/1.0"));
+
+    // A data root that does not exist yet (a fresh account) is created with the levels.
+    FileSystem::OverrideUserDataFolder(game.Engine() + "\\fresh\\share");
+    EXPECT_EQ(GetUserFolder(), game.Engine() + "\\fresh\\share\\Quillon Games\\VoidLancer\\1.0");
+    EXPECT_TRUE(game.Has("fresh/share/Quillon Games/VoidLancer/1.0"));
 }
 
 TEST(PathsTest, EnumeratorListsMatchingFilesDepthFirst) {
