@@ -354,20 +354,25 @@ private:
 uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
     uint64_t sum = 0;
     uint64_t squares = 0;
-    // 32-bit partial sums over blocks that cannot overflow them (65536 x 255 < 2^32) let the
-    // compiler vectorise the inner loop.
-    constexpr size_t kBlock = 65536;
-    for (size_t start = 0; start < length; start += kBlock) {
-        const size_t end = length - start < kBlock ? length : start + kBlock;
-        uint32_t blockSum = 0;
-        uint32_t blockSquares = 0;
-        for (size_t i = start; i < end; ++i) {
+    // 16-bit partial sums over runs of 256 bytes cannot overflow (256 x 255 < 65536) and let the
+    // compiler use eight lanes per vector.
+    constexpr size_t kRun = 256;
+    size_t start = 0;
+    for (; start + kRun <= length; start += kRun) {
+        uint16_t runSum = 0;
+        uint16_t runSquares = 0;
+        for (size_t i = start; i < start + kRun; ++i) {
             const uint16_t b = data[i];
-            blockSum += b;
-            blockSquares += static_cast<uint8_t>(b * b);
+            runSum = static_cast<uint16_t>(runSum + b);
+            runSquares = static_cast<uint16_t>(runSquares + static_cast<uint8_t>(b * b));
         }
-        sum += blockSum;
-        squares += blockSquares;
+        sum += runSum;
+        squares += runSquares;
+    }
+    for (; start < length; ++start) {
+        const uint32_t b = data[start];
+        sum += b;
+        squares += (b * b) & 0xFF;
     }
     return (squares << 32) + sum;
 }

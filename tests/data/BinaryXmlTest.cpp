@@ -59,6 +59,23 @@ TEST(BinaryXmlChecksum, SumAndSquaresModulo256) {
     // 255 * 255 = 0xFE01: only the low byte of each square counts.
     EXPECT_EQ(BinaryXml::ComputeChecksum(ff.data(), ff.size()), (uint64_t{2} << 32) + 510);
     EXPECT_EQ(BinaryXml::ComputeChecksum(nullptr, 0), 0u);
+
+    // Long inputs (the summing works in runs) against the plain definition.
+    Bytes noise(5000);
+    uint32_t seed = 7;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t length : {size_t{255}, size_t{256}, size_t{257}, size_t{4999}, size_t{5000}}) {
+        uint64_t sum = 0;
+        uint64_t squares = 0;
+        for (size_t i = 0; i < length; ++i) {
+            sum += noise[i];
+            squares += (noise[i] * noise[i]) % 256;
+        }
+        EXPECT_EQ(BinaryXml::ComputeChecksum(noise.data(), length), (squares << 32) + sum) << length;
+    }
 }
 
 TEST(BinaryXml, ValueNodeAndPlainElementBytes) {
