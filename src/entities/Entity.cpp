@@ -562,8 +562,10 @@ void CEntity::Render() {
     const tEntityRenderHooks& hooks = GetEntityRenderHooks();
     RenderDevice* device = enEntityManager::GetInstance().GetDevice();
     if (bTextLabel) {
-        if (font) {
-            hooks.FlushDeferred();
+        // Fonts and the deferred batches arrive separately: each hook is asked for on its own.
+        if (font && hooks.DrawText) {
+            if (hooks.FlushDeferred)
+                hooks.FlushDeferred();
             if (device)
                 CCameraManager::GetInstance().Apply3D(*device);
             hooks.DrawText(font, worldMatrix.GetTranslation(), localMatrix.m[0][0], localMatrix.m[1][1],

@@ -3,7 +3,8 @@
 // What the entity code asks of models and fonts. The rendering resources install these hooks
 // when they start; until then every hook is empty, so no entity gets a model or a font and
 // entities draw nothing. Tests install their own to watch what entities ask for.
-// A model hook is only called for a model that the installed `LoadModel` produced.
+// The model hooks are installed together and only called for a model that the installed
+// `LoadModel` produced; the font and batch hooks may come separately.
 
 #include <cstdint>
 #include <string_view>
