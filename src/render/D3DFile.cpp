@@ -1,13 +1,13 @@
 #include "render/D3DFile.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/Hash.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"
 #include "render/TextureCache.h"
 #include "render/XFile.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -32,8 +32,7 @@ bool EqualNoCase(const std::string& a, std::string_view b) {
 
 // Visits `first` and its siblings in order, each followed by its subtree, with combined
 // matrices (frame matrix x parent's). `visit` returns false to leave a frame's subtree out.
-template <class Visit>
-void WalkFrames(CD3DFrame* first, const Matrix4& parent, Visit& visit) {
+template <class Visit> void WalkFrames(CD3DFrame* first, const Matrix4& parent, Visit& visit) {
     for (CD3DFrame* frame = first; frame; frame = frame->next.get()) {
         const Matrix4 combined = frame->matrix * parent;
         if (visit(*frame, combined))
@@ -41,8 +40,7 @@ void WalkFrames(CD3DFrame* first, const Matrix4& parent, Visit& visit) {
     }
 }
 
-template <class Visit>
-void WalkMeshes(CD3DFrame* frame, Visit& visit) {
+template <class Visit> void WalkMeshes(CD3DFrame* frame, Visit& visit) {
     for (; frame; frame = frame->next.get()) {
         if (frame->mesh)
             visit(*frame->mesh);
@@ -51,7 +49,8 @@ void WalkMeshes(CD3DFrame* frame, Visit& visit) {
 }
 
 // `LoadFrame` of one data object into `parent`.
-DeviceResult LoadObject(const tXObject& object, CD3DFrame& parent, std::string_view path, RenderDevice* device) {
+DeviceResult LoadObject(const tXObject& object, CD3DFrame& parent, std::string_view path,
+                        RenderDevice* device) {
     switch (object.type) {
     case eXObjectType::Mesh: {
         if (parent.mesh)
@@ -105,7 +104,8 @@ DeviceResult CD3DMesh::Load(const tXMeshData& data, std::string_view xFilePath, 
     std::vector<uint8_t> bytes(data.vertices.size() * sizeof(tXVertex));
     if (!bytes.empty())
         std::memcpy(bytes.data(), data.vertices.data(), bytes.size());
-    systemMesh = CMesh::Create(Fvf::Xyz | Fvf::Normal | Fvf::Tex1, std::move(bytes), data.indices, data.attributes);
+    systemMesh =
+        CMesh::Create(Fvf::Xyz | Fvf::Normal | Fvf::Tex1, std::move(bytes), data.indices, data.attributes);
     if (!systemMesh)
         return kDeviceInvalidData;
     const DeviceResult optimised = systemMesh->OptimizeInplace();
@@ -124,7 +124,8 @@ DeviceResult CD3DMesh::Load(const tXMeshData& data, std::string_view xFilePath, 
         material.power = source.power;
         // Ambient and specular stay 0: specular returns only through the model's settings.
         if (!source.textureFile.empty() && device)
-            textures[i] = CTextureCache::GetInstance().LoadTexture(*device, MakeFullPath(source.textureFile, xFilePath));
+            textures[i] = CTextureCache::GetInstance().LoadTexture(
+                *device, MakeFullPath(source.textureFile, xFilePath));
     }
     return kDeviceOk;
 }
@@ -210,7 +211,8 @@ DeviceResult CD3DFile::CreateFromMemory(RenderDevice* renderDevice, const void* 
     return Load(renderDevice, objects, path);
 }
 
-DeviceResult CD3DFile::Load(RenderDevice* renderDevice, const std::vector<tXObject>& objects, std::string_view path) {
+DeviceResult CD3DFile::Load(RenderDevice* renderDevice, const std::vector<tXObject>& objects,
+                            std::string_view path) {
     Destroy();
     device = renderDevice;
     for (const tXObject& object : objects) {
@@ -256,7 +258,8 @@ Box3 CD3DFile::GetBoundingBox(const Matrix4& world) {
             // No device yet (metrics at start-up): the box comes from the system copy.
             mesh->bMeshBoxComputed = true;
             const CMesh& system = *mesh->systemMesh;
-            const Box3 box = ComputeBoundingBox(system.GetVertices().data(), system.GetVertexCount(), system.GetStride());
+            const Box3 box =
+                ComputeBoundingBox(system.GetVertices().data(), system.GetVertexCount(), system.GetStride());
             if (LengthSq(box.vMax - box.vMin) >= kBoxEpsilon && !IsBoxEmpty(box))
                 mesh->meshBox = box;
         }

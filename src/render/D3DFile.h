@@ -4,16 +4,16 @@
 // file itself; frames own their first child and their next sibling. Every frame starts with an
 // x mirror (diag(-1, 1, 1, 1)) that a transform matrix in the file replaces.
 
-#include "core/Box3.h"
-#include "core/Math.h"
-#include "platform/RenderDevice.h"
-#include "render/Mesh.h"
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "platform/RenderDevice.h"
+#include "render/Mesh.h"
 
 struct tXMeshData;
 struct tXObject;
@@ -129,5 +129,6 @@ public:
     RenderDevice* device = nullptr;
 
 private:
-    [[nodiscard]] DeviceResult Load(RenderDevice* device, const std::vector<tXObject>& objects, std::string_view path);
+    [[nodiscard]] DeviceResult Load(RenderDevice* device, const std::vector<tXObject>& objects,
+                                    std::string_view path);
 };

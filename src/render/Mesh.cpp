@@ -52,7 +52,8 @@ void OrderForCache(uint16_t* indices, size_t triangleCount, size_t vertexCount) 
     std::vector<float> triangleScore(triangleCount);
     std::vector<char> added(triangleCount, 0);
     for (size_t t = 0; t < triangleCount; ++t)
-        triangleScore[t] = vertexScore[indices[t * 3]] + vertexScore[indices[t * 3 + 1]] + vertexScore[indices[t * 3 + 2]];
+        triangleScore[t] =
+            vertexScore[indices[t * 3]] + vertexScore[indices[t * 3 + 1]] + vertexScore[indices[t * 3 + 2]];
 
     std::vector<uint16_t> output;
     output.reserve(triangleCount * 3);
@@ -136,8 +137,8 @@ void CopyVertex(const uint8_t* from, uint32_t fromFvf, uint8_t* to, uint32_t toF
 
 CMesh::~CMesh() = default;
 
-std::unique_ptr<CMesh> CMesh::Create(uint32_t fvf, std::vector<uint8_t> vertices, std::vector<uint16_t> indices,
-                                     std::vector<uint32_t> attributes) {
+std::unique_ptr<CMesh> CMesh::Create(uint32_t fvf, std::vector<uint8_t> vertices,
+                                     std::vector<uint16_t> indices, std::vector<uint32_t> attributes) {
     const uint32_t stride = FvfStride(fvf);
     if (stride == 0 || (fvf & Fvf::PositionMask) != Fvf::Xyz || vertices.size() % stride != 0)
         return nullptr;
@@ -240,7 +241,8 @@ DeviceResult CMesh::CloneMeshFvf(uint32_t fvf, RenderDevice* device, std::unique
     if (device && !copy->m_vertices.empty() && !copy->m_indices.empty()) {
         const auto vbBytes = static_cast<uint32_t>(copy->m_vertices.size());
         const auto ibBytes = static_cast<uint32_t>(copy->m_indices.size() * 2);
-        DeviceResult result = device->CreateVertexBuffer(vbBytes, 0, fvf, Pool::Managed, copy->m_vertexBuffer);
+        DeviceResult result =
+            device->CreateVertexBuffer(vbBytes, 0, fvf, Pool::Managed, copy->m_vertexBuffer);
         if (DeviceFailed(result))
             return result;
         result = device->CreateIndexBuffer(ibBytes, 0, Pool::Managed, copy->m_indexBuffer);
@@ -337,8 +339,8 @@ struct tNormalVertex {
     Vec3 position, normal;
 };
 
-DeviceResult FinishShape(RenderDevice* device, std::vector<tNormalVertex>& vertices, std::vector<uint16_t>& indices,
-                         std::unique_ptr<CMesh>& out) {
+DeviceResult FinishShape(RenderDevice* device, std::vector<tNormalVertex>& vertices,
+                         std::vector<uint16_t>& indices, std::unique_ptr<CMesh>& out) {
     std::vector<uint8_t> bytes(vertices.size() * sizeof(tNormalVertex));
     std::memcpy(bytes.data(), vertices.data(), bytes.size());
     std::vector<uint32_t> attributes(indices.size() / 3, 0);
@@ -403,8 +405,12 @@ DeviceResult CreateSphereMesh(RenderDevice* device, float radius, uint32_t slice
             const auto a = static_cast<uint16_t>(i * (slices + 1) + j);
             const auto b = static_cast<uint16_t>(a + slices + 1);
             // Clockwise from outside: theta grows towards +z when seen from above.
-            const uint16_t tris[6] = {a, static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(a + 1),
-                                      static_cast<uint16_t>(b + 1), b};
+            const uint16_t tris[6] = {a,
+                                      static_cast<uint16_t>(a + 1),
+                                      b,
+                                      static_cast<uint16_t>(a + 1),
+                                      static_cast<uint16_t>(b + 1),
+                                      b};
             indices.insert(indices.end(), tris, tris + 6);
         }
     }

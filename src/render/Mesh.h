@@ -6,12 +6,12 @@
 // it can be drawn. OptimizeInplace sorts the triangles by attribute and orders them for the
 // vertex cache, which also builds the attribute table that DrawSubset uses.
 
-#include "core/Box3.h"
-#include "platform/RenderDevice.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/Box3.h"
+#include "platform/RenderDevice.h"
 
 struct tAttributeRange {
     uint32_t attribId = 0;
@@ -38,7 +38,8 @@ public:
     [[nodiscard]] DeviceResult OptimizeInplace();
     // A copy in the layout `fvf`: parts both layouts have are copied, a new normal is zero, a new
     // diffuse colour white, new coordinates zero. With a device the copy is a device mesh.
-    [[nodiscard]] DeviceResult CloneMeshFvf(uint32_t fvf, RenderDevice* device, std::unique_ptr<CMesh>& out) const;
+    [[nodiscard]] DeviceResult CloneMeshFvf(uint32_t fvf, RenderDevice* device,
+                                            std::unique_ptr<CMesh>& out) const;
 
     // Vertex memory: the device buffer of a device mesh, else the system copy. One lock at a time.
     [[nodiscard]] DeviceResult LockVertexBuffer(uint32_t lockFlags, void*& data);
@@ -51,8 +52,12 @@ public:
 
     [[nodiscard]] uint32_t GetFvf() const noexcept { return m_fvf; }
     [[nodiscard]] uint32_t GetStride() const noexcept { return m_stride; }
-    [[nodiscard]] uint32_t GetVertexCount() const noexcept { return static_cast<uint32_t>(m_vertices.size() / m_stride); }
-    [[nodiscard]] uint32_t GetFaceCount() const noexcept { return static_cast<uint32_t>(m_attributes.size()); }
+    [[nodiscard]] uint32_t GetVertexCount() const noexcept {
+        return static_cast<uint32_t>(m_vertices.size() / m_stride);
+    }
+    [[nodiscard]] uint32_t GetFaceCount() const noexcept {
+        return static_cast<uint32_t>(m_attributes.size());
+    }
     [[nodiscard]] bool IsDeviceMesh() const noexcept { return m_vertexBuffer != nullptr; }
     [[nodiscard]] const std::vector<tAttributeRange>& GetAttributeTable() const noexcept { return m_table; }
     // The system copy (kept for device meshes too).
@@ -85,5 +90,5 @@ private:
 // one attribute, as device meshes when `device` is given.
 [[nodiscard]] DeviceResult CreateBoxMesh(RenderDevice* device, float width, float height, float depth,
                                          std::unique_ptr<CMesh>& out);
-[[nodiscard]] DeviceResult CreateSphereMesh(RenderDevice* device, float radius, uint32_t slices, uint32_t stacks,
-                                            std::unique_ptr<CMesh>& out);
+[[nodiscard]] DeviceResult CreateSphereMesh(RenderDevice* device, float radius, uint32_t slices,
+                                            uint32_t stacks, std::unique_ptr<CMesh>& out);

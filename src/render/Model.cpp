@@ -1,5 +1,8 @@
 #include "render/Model.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Paths.h"
@@ -8,9 +11,6 @@
 #include "render/D3DFile.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -34,7 +34,8 @@ void ReadFilter(const enXml& root, std::string_view key, int& filter) {
     } else if (EqualNoCase(text, "LINEAR")) {
         filter = 2;
     } else {
-        CDebugLog::GetInstance().WriteLevel(1, "Unknown texture filter type met: %s. Setting POINT.", text.c_str());
+        CDebugLog::GetInstance().WriteLevel(1, "Unknown texture filter type met: %s. Setting POINT.",
+                                            text.c_str());
         filter = 1;
     }
 }
@@ -64,8 +65,8 @@ bool CModel::Create(RenderDevice* device, std::string_view path) {
         return false;
     if (root->GetName() != "Model") {
         const std::string given(path);
-        CDebugLog::GetInstance().WriteLevel(1, "Failed to create Model by XML: %s -- tag name must be \"Model\".",
-                                            given.c_str());
+        CDebugLog::GetInstance().WriteLevel(
+            1, "Failed to create Model by XML: %s -- tag name must be \"Model\".", given.c_str());
         return false;
     }
     root->GetStringAttribute("Name", name);
@@ -156,7 +157,8 @@ void CModel::ReadLocalTransform(const enXml& root) {
     };
     const float scales[3] = {scale.x, scale.y, scale.z};
     for (int r = 0; r < 3; ++r) {
-        const float length = std::sqrt(rows[r][0] * rows[r][0] + rows[r][1] * rows[r][1] + rows[r][2] * rows[r][2]);
+        const float length =
+            std::sqrt(rows[r][0] * rows[r][0] + rows[r][1] * rows[r][1] + rows[r][2] * rows[r][2]);
         for (int c = 0; c < 3; ++c)
             m.m[r][c] = rows[r][c] / length * scales[r];
         m.m[r][3] = 0.0f;
@@ -196,8 +198,9 @@ void CModel::ApplyCustomTexture(const enXml& root) {
         },
         texture);
     if (bCachable)
-        CDebugLog::GetInstance().WriteLevel(2, "CModel::Create(): Warning! Applying custom texture to cacheable mesh (%s).",
-                                            root.GetSourcePath().c_str());
+        CDebugLog::GetInstance().WriteLevel(
+            2, "CModel::Create(): Warning! Applying custom texture to cacheable mesh (%s).",
+            root.GetSourcePath().c_str());
 }
 
 Matrix4 CModel::FinalMatrix(const Matrix4& world) const {

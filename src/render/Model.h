@@ -5,15 +5,15 @@
 // into a device state block for drawing and one for the stencil shadow pass; both are dropped by
 // every device event and colour change and recorded again at the next draw.
 
-#include "core/Box3.h"
-#include "core/Math.h"
-#include "platform/RenderDevice.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "platform/RenderDevice.h"
 
 class CD3DFile;
 

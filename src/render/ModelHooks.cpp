@@ -19,10 +19,14 @@ CModel* LoadModel(std::string_view path, bool linearFilters) {
 
 bool ModelDeviceEvent(CModel* model, eDeviceEvent event, RenderDevice* device) {
     switch (event) {
-    case eDeviceEvent::Init: return model->InitDeviceObjects(device) == 0;
-    case eDeviceEvent::Restore: return model->RestoreDeviceObjects() == 0;
-    case eDeviceEvent::Invalidate: return model->InvalidateDeviceObjects() == 0;
-    case eDeviceEvent::Delete: return model->DeleteDeviceObjects() == 0;
+    case eDeviceEvent::Init:
+        return model->InitDeviceObjects(device) == 0;
+    case eDeviceEvent::Restore:
+        return model->RestoreDeviceObjects() == 0;
+    case eDeviceEvent::Invalidate:
+        return model->InvalidateDeviceObjects() == 0;
+    case eDeviceEvent::Delete:
+        return model->DeleteDeviceObjects() == 0;
     }
     return false;
 }

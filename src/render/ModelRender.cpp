@@ -1,12 +1,11 @@
 // Drawing a model: the two recorded state blocks, the final matrix, clip planes and the texture
 // transform.
 
-#include "render/Model.h"
-
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "render/D3DFile.h"
 #include "render/LightManager.h"
+#include "render/Model.h"
 
 namespace {
 

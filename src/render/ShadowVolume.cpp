@@ -2,12 +2,11 @@
 // light, extruded away from it and drawn twice into the stencil buffer (front faces increment,
 // back faces decrement), so pixels inside a volume keep a non-zero stencil value.
 
-#include "render/D3DFile.h"
-
-#include "app/DebugLog.h"
-
 #include <cstring>
 #include <unordered_map>
+
+#include "app/DebugLog.h"
+#include "render/D3DFile.h"
 
 namespace {
 
@@ -87,8 +86,8 @@ void CD3DMesh::RenderShadowVolume(RenderDevice& device, const Vec3& light) {
     const Vec3 e = light * kExtrusion;
     const auto bytes = static_cast<uint32_t>(shadowFaces.size() * kShadowBytesPerFace);
     if (!shadowVertexBuffer &&
-        DeviceFailed(device.CreateVertexBuffer(bytes, Usage::Dynamic | Usage::WriteOnly, Fvf::Xyz, Pool::Default,
-                                               shadowVertexBuffer)))
+        DeviceFailed(device.CreateVertexBuffer(bytes, Usage::Dynamic | Usage::WriteOnly, Fvf::Xyz,
+                                               Pool::Default, shadowVertexBuffer)))
         return;
     void* data = nullptr;
     if (DeviceFailed(shadowVertexBuffer->Lock(0, 0, data, LockFlags::Discard))) {
@@ -129,7 +128,8 @@ void ShadowSubtree(CD3DFrame& frame, const Matrix4& parent, const Vec3& light, R
         Matrix4 rotation = combined;
         rotation.SetTranslation({0.0f, 0.0f, 0.0f});
         Matrix4 inverse;
-        const Vec3 local = rotation.Inverse(inverse) ? TransformNormal(light, inverse) : TransformNormal(light, rotation);
+        const Vec3 local =
+            rotation.Inverse(inverse) ? TransformNormal(light, inverse) : TransformNormal(light, rotation);
         frame.mesh->RenderShadowVolume(device, local);
     }
     for (CD3DFrame* child = frame.child.get(); child; child = child->next.get())

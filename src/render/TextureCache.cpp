@@ -1,12 +1,12 @@
 #include "render/TextureCache.h"
 
+#include <vector>
+
 #include "app/DebugLog.h"
 #include "core/Hash.h"
 #include "data/GroupFile.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"
-
-#include <vector>
 
 namespace {
 
@@ -30,8 +30,8 @@ std::string DdsAlternative(const std::string& path) {
     return path.substr(0, dot) + ".dds";
 }
 
-std::unique_ptr<Texture> FromGroup(RenderDevice& device, const std::string& path, const TextureLoadParams& params,
-                                   ImageInfo* info) {
+std::unique_ptr<Texture> FromGroup(RenderDevice& device, const std::string& path,
+                                   const TextureLoadParams& params, ImageInfo* info) {
     std::vector<uint8_t> bytes;
     if (!CGroupFile::GetInstance().ReadFile(path, bytes) || bytes.empty())
         return nullptr;
@@ -61,8 +61,8 @@ TextureLoadParams FontTextureParams() {
     return params;
 }
 
-Texture* CTextureCache::LoadTexture(RenderDevice& device, std::string_view path, const TextureLoadParams& params,
-                                    ImageInfo* info) {
+Texture* CTextureCache::LoadTexture(RenderDevice& device, std::string_view path,
+                                    const TextureLoadParams& params, ImageInfo* info) {
     CDebugLog& log = CDebugLog::GetInstance();
     const std::string given(path);
     log.WriteLevel(3, "Request to LoadTexture( \"%s\" ).", given.c_str());
@@ -108,59 +108,68 @@ void CTextureCache::ReleaseAll() {
         m_items.pop_front();
 }
 
+namespace {
+
+constexpr uint32_t FourCc(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
+}
+
+struct tFormatName {
+    uint32_t format;
+    const char* name;
+};
+
+constexpr tFormatName kFormatNames[] = {
+    {0, "D3DFMT_UNKNOWN"},
+    {20, "D3DFMT_R8G8B8"},
+    {21, "D3DFMT_A8R8G8B8"},
+    {22, "D3DFMT_X8R8G8B8"},
+    {23, "D3DFMT_R5G6B5"},
+    {24, "D3DFMT_X1R5G5B5"},
+    {25, "D3DFMT_A1R5G5B5"},
+    {26, "D3DFMT_A4R4G4B4"},
+    {27, "D3DFMT_R3G3B2"},
+    {28, "D3DFMT_A8"},
+    {29, "D3DFMT_A8R3G3B2"},
+    {30, "D3DFMT_X4R4G4B4"},
+    {31, "D3DFMT_A2B10G10R10"},
+    {34, "D3DFMT_G16R16"},
+    {40, "D3DFMT_A8P8"},
+    {41, "D3DFMT_P8"},
+    {50, "D3DFMT_L8"},
+    {51, "D3DFMT_A8L8"},
+    {52, "D3DFMT_A4L4"},
+    {60, "D3DFMT_V8U8"},
+    {61, "D3DFMT_L6V5U5"},
+    {62, "D3DFMT_X8L8V8U8"},
+    {63, "D3DFMT_Q8W8V8U8"},
+    {64, "D3DFMT_V16U16"},
+    {67, "D3DFMT_A2W10V10U10"},
+    {FourCc('U', 'Y', 'V', 'Y'), "D3DFMT_UYVY"},
+    {FourCc('Y', 'U', 'Y', '2'), "D3DFMT_YUY2"},
+    {FourCc('D', 'X', 'T', '1'), "D3DFMT_DXT1"},
+    {FourCc('D', 'X', 'T', '2'), "D3DFMT_DXT2"},
+    {FourCc('D', 'X', 'T', '3'), "D3DFMT_DXT3"},
+    {FourCc('D', 'X', 'T', '4'), "D3DFMT_DXT4"},
+    {FourCc('D', 'X', 'T', '5'), "D3DFMT_DXT5"},
+    {70, "D3DFMT_D16_LOCKABLE"},
+    {71, "D3DFMT_D32"},
+    {73, "D3DFMT_D15S1"},
+    {75, "D3DFMT_D24S8"},
+    {77, "D3DFMT_D24X8"},
+    {79, "D3DFMT_D24X4S4"},
+    {80, "D3DFMT_D16"},
+    {100, "D3DFMT_VERTEXDATA"},
+    {101, "D3DFMT_INDEX16"},
+    {102, "D3DFMT_INDEX32"},
+};
+
+} // namespace
+
 const char* GetD3DFormatName(uint32_t format, bool withPrefix) {
-    constexpr auto FourCc = [](char a, char b, char c, char d) constexpr {
-        return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
-               uint32_t(uint8_t(d)) << 24;
-    };
-    const char* name = nullptr;
-    switch (format) {
-    case 0: name = "D3DFMT_UNKNOWN"; break;
-    case 20: name = "D3DFMT_R8G8B8"; break;
-    case 21: name = "D3DFMT_A8R8G8B8"; break;
-    case 22: name = "D3DFMT_X8R8G8B8"; break;
-    case 23: name = "D3DFMT_R5G6B5"; break;
-    case 24: name = "D3DFMT_X1R5G5B5"; break;
-    case 25: name = "D3DFMT_A1R5G5B5"; break;
-    case 26: name = "D3DFMT_A4R4G4B4"; break;
-    case 27: name = "D3DFMT_R3G3B2"; break;
-    case 28: name = "D3DFMT_A8"; break;
-    case 29: name = "D3DFMT_A8R3G3B2"; break;
-    case 30: name = "D3DFMT_X4R4G4B4"; break;
-    case 31: name = "D3DFMT_A2B10G10R10"; break;
-    case 34: name = "D3DFMT_G16R16"; break;
-    case 40: name = "D3DFMT_A8P8"; break;
-    case 41: name = "D3DFMT_P8"; break;
-    case 50: name = "D3DFMT_L8"; break;
-    case 51: name = "D3DFMT_A8L8"; break;
-    case 52: name = "D3DFMT_A4L4"; break;
-    case 60: name = "D3DFMT_V8U8"; break;
-    case 61: name = "D3DFMT_L6V5U5"; break;
-    case 62: name = "D3DFMT_X8L8V8U8"; break;
-    case 63: name = "D3DFMT_Q8W8V8U8"; break;
-    case 64: name = "D3DFMT_V16U16"; break;
-    case 67: name = "D3DFMT_A2W10V10U10"; break;
-    case 70: name = "D3DFMT_D16_LOCKABLE"; break;
-    case 71: name = "D3DFMT_D32"; break;
-    case 73: name = "D3DFMT_D15S1"; break;
-    case 75: name = "D3DFMT_D24S8"; break;
-    case 77: name = "D3DFMT_D24X8"; break;
-    case 79: name = "D3DFMT_D24X4S4"; break;
-    case 80: name = "D3DFMT_D16"; break;
-    case 100: name = "D3DFMT_VERTEXDATA"; break;
-    case 101: name = "D3DFMT_INDEX16"; break;
-    case 102: name = "D3DFMT_INDEX32"; break;
-    default:
-        if (format == FourCc('U', 'Y', 'V', 'Y')) name = "D3DFMT_UYVY";
-        else if (format == FourCc('Y', 'U', 'Y', '2')) name = "D3DFMT_YUY2";
-        else if (format == FourCc('D', 'X', 'T', '1')) name = "D3DFMT_DXT1";
-        else if (format == FourCc('D', 'X', 'T', '2')) name = "D3DFMT_DXT2";
-        else if (format == FourCc('D', 'X', 'T', '3')) name = "D3DFMT_DXT3";
-        else if (format == FourCc('D', 'X', 'T', '4')) name = "D3DFMT_DXT4";
-        else if (format == FourCc('D', 'X', 'T', '5')) name = "D3DFMT_DXT5";
-        break;
-    }
-    if (!name)
-        return "Unknown format";
-    return withPrefix ? name : name + 7;
+    for (const tFormatName& entry : kFormatNames)
+        if (entry.format == format)
+            return withPrefix ? entry.name : entry.name + 7;
+    return "Unknown format";
 }

@@ -5,14 +5,14 @@
 // entries of the group file, and failures are cached too, so a missing texture is searched for
 // once per run. Textures are managed: they survive a lost device and go only in ReleaseAll.
 
-#include "core/Singleton.h"
-#include "platform/RenderDevice.h"
-
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/Singleton.h"
+#include "platform/RenderDevice.h"
 
 struct CTextureCacheItem {
     std::string path;                 // normalised full path

@@ -52,8 +52,14 @@ public:
 private:
     // Token kinds: words (names, numbers), braces, strings, guids.
     void SkipSpace();
-    [[nodiscard]] bool AtEnd() { SkipSpace(); return m_p >= m_end; }
-    [[nodiscard]] char Peek() { SkipSpace(); return m_p < m_end ? *m_p : '\0'; }
+    [[nodiscard]] bool AtEnd() {
+        SkipSpace();
+        return m_p >= m_end;
+    }
+    [[nodiscard]] char Peek() {
+        SkipSpace();
+        return m_p < m_end ? *m_p : '\0';
+    }
     [[nodiscard]] bool Expect(char c);
     [[nodiscard]] bool Word(std::string_view& out);
     [[nodiscard]] bool Count(uint32_t& out, size_t minBytesEach);

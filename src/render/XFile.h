@@ -7,15 +7,15 @@
 // text could hold, indices out of range, nesting deeper than kMaxXDepth) is a failure result,
 // never a crash.
 
-#include "core/Math.h"
-#include "platform/RenderTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Math.h"
+#include "platform/RenderTypes.h"
 
 // Failure results of the reader (negative, like device results).
 inline constexpr DeviceResult kXFileBadHeader = static_cast<DeviceResult>(0x88760F10u);
@@ -27,10 +27,10 @@ inline constexpr int kMaxXDepth = 64;
 inline constexpr size_t kMaxXMeshVertices = 65535;
 
 struct tXMaterial {
-    ColorValue diffuse;  // the file's face colour (r, g, b, a)
+    ColorValue diffuse; // the file's face colour (r, g, b, a)
     float power = 0.0f;
-    ColorValue specular; // alpha 1
-    ColorValue emissive; // alpha 1
+    ColorValue specular;     // alpha 1
+    ColorValue emissive;     // alpha 1
     std::string textureFile; // as written in the file; empty when none
 };
 

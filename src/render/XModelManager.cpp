@@ -1,5 +1,7 @@
 #include "render/XModelManager.h"
 
+#include <ctime>
+
 #include "app/DebugLog.h"
 #include "core/Hash.h"
 #include "data/BinaryXml.h"
@@ -8,8 +10,6 @@
 #include "data/Xml.h"
 #include "platform/FileSystem.h"
 #include "render/D3DFile.h"
-
-#include <ctime>
 
 namespace {
 
@@ -97,7 +97,8 @@ std::unique_ptr<CD3DFile> CXModelManager::Load(const std::string& fullPath) {
     return nullptr;
 }
 
-CD3DFile* CXModelManager::GetModelByFileName(std::string_view path, bool cachable, std::unique_ptr<CD3DFile>* owned) {
+CD3DFile* CXModelManager::GetModelByFileName(std::string_view path, bool cachable,
+                                             std::unique_ptr<CD3DFile>* owned) {
     const std::string given(path);
     const std::string fullPath = MakeFullPath(path);
     const std::string normalised = NormalisePath(fullPath);
@@ -144,7 +145,8 @@ Box3 CXModelManager::GroupedMetrics(const std::string& path) {
     if (!group.ReadFile(path, bytes))
         return kEmptyMeshBox;
     int64_t seconds = 0;
-    const std::string time = FileSystem::LastWriteTime(group.GetPath(), seconds) ? TimeText(seconds) : std::string();
+    const std::string time =
+        FileSystem::LastWriteTime(group.GetPath(), seconds) ? TimeText(seconds) : std::string();
     return Lookup(*m_groupedMetrics, path, time, true, &bytes);
 }
 

@@ -6,15 +6,15 @@
 // can be sized without loading their geometry. The metrics are brought up to date at creation
 // and written back at destruction.
 
-#include "core/Box3.h"
-#include "core/Singleton.h"
-
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Box3.h"
+#include "core/Singleton.h"
 
 class CD3DFile;
 class RenderDevice;

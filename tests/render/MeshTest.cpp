@@ -1,6 +1,3 @@
-#include <gtest/gtest.h>
-
-#include "platform/RecordingDevice.h"
 #include "render/Mesh.h"
 
 #include <algorithm>
@@ -8,6 +5,10 @@
 #include <cstring>
 #include <random>
 #include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/RecordingDevice.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(MeshTest, BoxAndSphereFaceOutwardsClockwiseAndHaveTheirBoxes) {
     for (const tShape& shape : shapes) {
         const CMesh& mesh = *shape.mesh;
         ASSERT_EQ(mesh.GetFvf(), Fvf::Xyz | Fvf::Normal);
-        const Box3 box = ComputeBoundingBox(mesh.GetVertices().data(), mesh.GetVertexCount(), mesh.GetStride());
+        const Box3 box =
+            ComputeBoundingBox(mesh.GetVertices().data(), mesh.GetVertexCount(), mesh.GetStride());
         EXPECT_NEAR(box.vMin.x, shape.box.vMin.x, 1e-5f) << shape.name;
         EXPECT_NEAR(box.vMax.y, shape.box.vMax.y, 1e-5f) << shape.name;
         EXPECT_NEAR(box.vMin.z, shape.box.vMin.z, 1e-5f) << shape.name;

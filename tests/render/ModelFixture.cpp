@@ -1,5 +1,8 @@
 #include "ModelFixture.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "app/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Options.h"
@@ -10,9 +13,6 @@
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
 #include "support/XmlFixture.h"
-
-#include <cstdio>
-#include <vector>
 
 void ModelFixture::SetUp() {
     m_game.PointGameHere();
@@ -51,7 +51,8 @@ size_t ModelFixture::CountInLog(const std::string& text) {
     return count;
 }
 
-void ModelFixture::WriteModel(const std::string& name, const std::string& xFile, const std::string& settings) const {
+void ModelFixture::WriteModel(const std::string& name, const std::string& xFile,
+                              const std::string& settings) const {
     WriteXmlAsLbm(m_game, "Models/" + name + ".xml",
                   "<Model Name=\"" + name + "\"><FileName Value=\"" + xFile + "\"/>" + settings + "</Model>");
 }

@@ -3,10 +3,10 @@
 // A temporary game folder with a fresh log, XML cache, group file, texture cache and X-file
 // cache, plus writers for the text X files, model files and images the model tests use.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/RecordingDevice.h"
 #include "support/TempFolder.h"
@@ -22,7 +22,9 @@ protected:
     [[nodiscard]] static size_t CountInLog(const std::string& text);
 
     // `relative` under the game folder ("Models/Cube.x").
-    void WriteText(const std::string& relative, const std::string& text) const { m_game.WriteText(relative, text); }
+    void WriteText(const std::string& relative, const std::string& text) const {
+        m_game.WriteText(relative, text);
+    }
     // A model file "Models/<name>.xml" (stored as .lbm) with the given sub-parameters, e.g.
     // R"(<bUseAlpha Value="true"/>)"; `xFile` is relative to the model file.
     void WriteModel(const std::string& name, const std::string& xFile, const std::string& settings) const;
@@ -37,7 +39,8 @@ protected:
 
 // A text X file: one frame named `frameName` holding an axis-aligned box mesh from `lo` to `hi`
 // (six quads, normals, coordinates, one material naming `texture` when not empty).
-[[nodiscard]] std::string BoxXFile(const char* frameName, float lo[3], float hi[3], const std::string& texture = {});
+[[nodiscard]] std::string BoxXFile(const char* frameName, float lo[3], float hi[3],
+                                   const std::string& texture = {});
 // Bytes of small images: a 32-bit TGA and an A8R8G8B8 DDS, `size` x `size`, one colour.
 [[nodiscard]] std::string TgaImage(int size, uint32_t argb);
 [[nodiscard]] std::string DdsImage(int size, uint32_t argb);

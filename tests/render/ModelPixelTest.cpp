@@ -2,16 +2,15 @@
 // the box's top face takes the texture's colour under a light from above and goes black under a
 // light from below, which also shows that the faces the model draws are the outer ones.
 
-#include "ModelFixture.h"
-
-#include "entities/CameraManager.h"
-#include "render/LightManager.h"
-#include "render/Model.h"
+#include <cstdlib>
+#include <vector>
 
 #include <SDL.h>
 
-#include <cstdlib>
-#include <vector>
+#include "ModelFixture.h"
+#include "entities/CameraManager.h"
+#include "render/LightManager.h"
+#include "render/Model.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "ModelFixture.h"
+#include "render/Model.h"
 
+#include <cmath>
+
+#include "ModelFixture.h"
 #include "data/Options.h"
 #include "data/Paths.h"
 #include "data/XmlCache.h"
 #include "render/D3DFile.h"
-#include "render/Model.h"
 #include "render/XModelManager.h"
 #include "support/XmlFixture.h"
-
-#include <cmath>
 
 namespace {
 
@@ -58,12 +58,13 @@ TEST_F(ModelTest, DrawStateBlocksOfEachBlendRecipe) {
          blend(BlendFactor::SrcAlpha), blend(BlendFactor::InvSrcAlpha), 0x80FF8040u, TextureArg::TFactor,
          op(TextureOp::Modulate), 1, 0},
         {"additive lit",
-         factor + R"(<bUseAlpha Value="true"/><sAlphaFunction Value="add"/><bEnableDynamicLighting Value="true"/>)",
-         blend(BlendFactor::One), blend(BlendFactor::One), 0x80FF8040u, TextureArg::TFactor | TextureArg::AlphaReplicate,
-         op(TextureOp::MultiplyAdd), 1, 0},
+         factor +
+             R"(<bUseAlpha Value="true"/><sAlphaFunction Value="add"/><bEnableDynamicLighting Value="true"/>)",
+         blend(BlendFactor::One), blend(BlendFactor::One), 0x80FF8040u,
+         TextureArg::TFactor | TextureArg::AlphaReplicate, op(TextureOp::MultiplyAdd), 1, 0},
         {"additive unlit", factor + R"(<bUseAlpha Value="true"/><sAlphaFunction Value="Add"/>)",
-         blend(BlendFactor::One), blend(BlendFactor::One), 0xFF804020u, TextureArg::TFactor, op(TextureOp::Disable),
-         1, 0},
+         blend(BlendFactor::One), blend(BlendFactor::One), 0xFF804020u, TextureArg::TFactor,
+         op(TextureOp::Disable), 1, 0},
         {"saturate", factor + R"(<bUseAlpha Value="true"/><sAlphaFunction Value="SATURATE"/>)",
          blend(BlendFactor::DestColor), blend(BlendFactor::One), 0x80FF8040u, TextureArg::TFactor,
          op(TextureOp::Disable), 1, 0},
@@ -121,7 +122,8 @@ TEST_F(ModelTest, SettingsParsing) {
         {R"(<bUseAlpha Value="true"/>)", false, 0, 2, 1},
         {R"(<bUseAlpha Value="true"/><bZWriteEnable Value="true"/>)", true, 0, 2, 1},
         {R"(<sAlphaFunction Value="Multiply"/><sCullMode Value="ccw"/>)", true, 0, 3, 1},
-        {R"(<sAlphaFunction Value="add"/><sCullMode Value="sideways"/><sMIPFilter Value="linear"/>)", true, 1, 2, 2},
+        {R"(<sAlphaFunction Value="add"/><sCullMode Value="sideways"/><sMIPFilter Value="linear"/>)", true, 1,
+         2, 2},
         {R"(<sCullMode Value="None"/><sMIPFilter Value="Cubic"/>)", true, 0, 1, 1},
     };
     for (const tCase& c : cases) {
@@ -173,8 +175,8 @@ TEST_F(ModelTest, FrameOrderAndTheShadowFrame) {
         return "Frame " + name + " { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, " + std::to_string(x) +
                ",0,0,1;; } " + mesh + " }\n";
     };
-    WriteText("Models/Exact.x", "xof 0302txt 0032\n" + frame("First", 1) + frame("Second", 2) +
-                                    frame("$ShadowModel", 3));
+    WriteText("Models/Exact.x",
+              "xof 0302txt 0032\n" + frame("First", 1) + frame("Second", 2) + frame("$ShadowModel", 3));
     WriteText("Models/Upper.x", "xof 0302txt 0032\n" + frame("First", 1) + frame("$SHADOWMODEL", 3));
     WriteModel("Exact", "Exact.x", "");
     WriteModel("Upper", "Upper.x", "");
@@ -317,7 +319,8 @@ TEST_F(ModelTest, ShadowVolumeOfAClosedBoxIsItsSilhouetteDrawnTwice) {
     const RecordedDraw& decrement = m_device.GetDraw(1);
     EXPECT_EQ(increment.primitiveCount, 8u);
     EXPECT_EQ(increment.state.Render(RenderState::StencilPass), static_cast<uint32_t>(StencilOp::Incr));
-    EXPECT_EQ(increment.state.Render(RenderState::CullMode), static_cast<uint32_t>(CullMode::CounterClockwise));
+    EXPECT_EQ(increment.state.Render(RenderState::CullMode),
+              static_cast<uint32_t>(CullMode::CounterClockwise));
     EXPECT_EQ(decrement.state.Render(RenderState::StencilPass), static_cast<uint32_t>(StencilOp::Decr));
     EXPECT_EQ(decrement.state.Render(RenderState::ColorWriteEnable), 0u);
     EXPECT_EQ(decrement.state.Render(RenderState::StencilEnable), 1u);

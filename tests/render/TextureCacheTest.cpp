@@ -1,13 +1,12 @@
-#include "ModelFixture.h"
-
-#include "data/Paths.h"
-#include "platform/FileSystem.h"
 #include "render/TextureCache.h"
-#include "support/GroupFileBuilder.h"
 
 #include <cstring>
-
 #include <unistd.h>
+
+#include "ModelFixture.h"
+#include "data/Paths.h"
+#include "platform/FileSystem.h"
+#include "support/GroupFileBuilder.h"
 
 namespace {
 

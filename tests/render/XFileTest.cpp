@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "render/XFile.h"
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -76,7 +76,8 @@ TEST(XFileTest, ReadsFramesMatricesMeshesAndMaterials) {
 
 TEST(XFileTest, PentagonBecomesAFanAndMissingNormalsAreAveraged) {
     std::vector<tXObject> objects;
-    ASSERT_EQ(Parse("Mesh { 5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;; 1; 5;0,1,2,3,4;; }", objects), kDeviceOk);
+    ASSERT_EQ(Parse("Mesh { 5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;; 1; 5;0,1,2,3,4;; }", objects),
+              kDeviceOk);
     ASSERT_EQ(objects.size(), 1u);
     const tXMeshData& mesh = *objects[0].mesh;
     EXPECT_EQ(mesh.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
@@ -101,7 +102,8 @@ TEST(XFileTest, RefusesWhatItCannotRead) {
         {"index out of range", "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }", true},
         {"two-corner face", "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }", true},
         {"material index out of range",
-         "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; "
+         "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; "
+         "0; "
          "0;0;0;; 0;0;0;; } } }",
          true},
         {"unknown material reference",
@@ -110,8 +112,10 @@ TEST(XFileTest, RefusesWhatItCannotRead) {
          "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 4;0,0,0,0;; } }", true},
         {"coordinates count not matching",
          "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }", true},
-        {"not a number", "Frame A { FrameTransformMatrix { 1,0,0,zero, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }", true},
-        {"unterminated string", "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"open; } }", true},
+        {"not a number", "Frame A { FrameTransformMatrix { 1,0,0,zero, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }",
+         true},
+        {"unterminated string", "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"open; } }",
+         true},
     };
     for (const tCase& c : cases) {
         std::vector<tXObject> objects;

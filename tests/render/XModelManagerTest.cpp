@@ -1,13 +1,13 @@
-#include "ModelFixture.h"
-
-#include "data/Paths.h"
-#include "data/Xml.h"
-#include "render/D3DFile.h"
 #include "render/XModelManager.h"
-#include "support/GroupFileBuilder.h"
 
 #include <chrono>
 #include <filesystem>
+
+#include "ModelFixture.h"
+#include "data/Paths.h"
+#include "data/Xml.h"
+#include "render/D3DFile.h"
+#include "support/GroupFileBuilder.h"
 
 namespace {
 

@@ -89,7 +89,8 @@ TEST(GenMeshTest, MeshesFaceOutwardsAndTheirTexturesLoad) {
         ASSERT_EQ(file.CreateFromFile(&device, game.Engine() + "\\Models\\" + name), kDeviceOk) << name;
         CheckFrames(&file, Matrix4::Identity(), name);
         ASSERT_NE(file.child, nullptr) << name;
-        const CD3DFrame* drawn = file.child->name == "$ShadowModel" ? file.child->next.get() : file.child.get();
+        const CD3DFrame* drawn =
+            file.child->name == "$ShadowModel" ? file.child->next.get() : file.child.get();
         ASSERT_NE(drawn, nullptr) << name;
         ASSERT_NE(drawn->mesh, nullptr) << name;
         EXPECT_NE(drawn->mesh->textures[0], nullptr) << name;

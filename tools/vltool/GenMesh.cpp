@@ -112,7 +112,8 @@ tShape Ring(float major, float minor, uint32_t around, uint32_t tube) {
         for (uint32_t j = 0; j <= tube; ++j) {
             const float b = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(tube);
             const Vec3 n{std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b)};
-            shape.vertices.push_back({centre + n * minor, n, static_cast<float>(i) * 4.0f / static_cast<float>(around),
+            shape.vertices.push_back({centre + n * minor, n,
+                                      static_cast<float>(i) * 4.0f / static_cast<float>(around),
                                       static_cast<float>(j) / static_cast<float>(tube)});
         }
     }
@@ -131,7 +132,9 @@ tShape Plane(float half, float tiles) {
     tShape shape;
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (const auto& c : corners)
-        shape.vertices.push_back({{c[0] * half, c[1] * half, 0.0f}, {0, 0, 1}, (c[0] + 1) * 0.5f * tiles,
+        shape.vertices.push_back({{c[0] * half, c[1] * half, 0.0f},
+                                  {0, 0, 1},
+                                  (c[0] + 1) * 0.5f * tiles,
                                   (1 - c[1]) * 0.5f * tiles});
     // Seen from +z (x right, y up... as the device sees it from above): clockwise.
     shape.Triangle(0, 3, 2);
@@ -161,7 +164,8 @@ tShape Weld(const tShape& shape) {
     std::vector<uint32_t> remap(shape.vertices.size());
     for (size_t i = 0; i < shape.vertices.size(); ++i) {
         size_t found = 0;
-        while (found < welded.vertices.size() && welded.vertices[found].position != shape.vertices[i].position)
+        while (found < welded.vertices.size() &&
+               welded.vertices[found].position != shape.vertices[i].position)
             ++found;
         if (found == welded.vertices.size())
             welded.vertices.push_back(shape.vertices[i]);
@@ -185,8 +189,8 @@ void AppendMesh(std::string& out, const char* name, const tShape& shape, const c
     const auto faces = [&](std::string& text) {
         text += "   " + std::to_string(faceCount) + ";\n";
         for (size_t f = 0; f < faceCount; ++f) {
-            std::snprintf(line, sizeof line, "   3;%u,%u,%u;%s\n", shape.indices[f * 3], shape.indices[f * 3 + 1],
-                          shape.indices[f * 3 + 2], f + 1 == faceCount ? ";" : ",");
+            std::snprintf(line, sizeof line, "   3;%u,%u,%u;%s\n", shape.indices[f * 3],
+                          shape.indices[f * 3 + 1], shape.indices[f * 3 + 2], f + 1 == faceCount ? ";" : ",");
             text += line;
         }
     };
@@ -201,19 +205,21 @@ void AppendMesh(std::string& out, const char* name, const tShape& shape, const c
     faces(out);
     out += "   }\n   MeshTextureCoords {\n   " + std::to_string(vertexCount) + ";\n";
     for (size_t i = 0; i < vertexCount; ++i) {
-        std::snprintf(line, sizeof line, "   %.5f;%.5f;%s\n", double(shape.vertices[i].u), double(shape.vertices[i].v),
-                      i + 1 == vertexCount ? ";" : ",");
+        std::snprintf(line, sizeof line, "   %.5f;%.5f;%s\n", double(shape.vertices[i].u),
+                      double(shape.vertices[i].v), i + 1 == vertexCount ? ";" : ",");
         out += line;
     }
     out += "   }\n   MeshMaterialList {\n   1;\n   1;\n   0;;\n";
-    out += "   Material {\n    1.000000;1.000000;1.000000;1.000000;;\n    12.000000;\n    0.300000;0.300000;0.300000;;\n"
+    out += "   Material {\n    1.000000;1.000000;1.000000;1.000000;;\n    12.000000;\n    "
+           "0.300000;0.300000;0.300000;;\n"
            "    0.000000;0.000000;0.000000;;\n";
     out += std::string("    TextureFilename { \"") + texture + "\"; }\n   }\n   }\n  }\n";
 }
 
 std::string XFile(const char* frame, const tShape& shape, const char* texture, bool shadowFrame) {
     std::string out = "xof 0302txt 0032\n// Written by vltool genmesh.\n";
-    const char* identity = "  FrameTransformMatrix {\n   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
+    const char* identity = "  FrameTransformMatrix {\n   "
+                           "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
     out += std::string("Frame ") + frame + " {\n" + identity;
     AppendMesh(out, (std::string(frame) + "Mesh").c_str(), shape, texture);
     out += "}\n";
@@ -233,7 +239,8 @@ std::vector<uint8_t> Tga(tPixel pixel) {
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const uint32_t argb = pixel(x, y);
-            out.insert(out.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
+            out.insert(out.end(),
+                       {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
         }
     }
     return out;
@@ -310,7 +317,9 @@ int RunGenMesh(int argc, char** argv) {
     const struct {
         const char* name;
         tPixel pixel;
-    } textures[] = {{"Hull.tga", HullPixel}, {"Checker.tga", CheckerPixel}, {"Glow.tga", GlowPixel},
+    } textures[] = {{"Hull.tga", HullPixel},
+                    {"Checker.tga", CheckerPixel},
+                    {"Glow.tga", GlowPixel},
                     {"Stripes.tga", StripePixel}};
     for (const auto& texture : textures) {
         const std::vector<uint8_t> bytes = Tga(texture.pixel);
