@@ -74,6 +74,8 @@ CXModelManager::CXModelManager() {
 }
 
 CXModelManager::~CXModelManager() {
+    // A game whose models all sit in the group file has no loose "Models" folder yet.
+    FileSystem::CreateFolders(GetModuleFolder() + "Models");
     m_genericMetrics->SaveToFile(m_genericMetricsPath);
     m_groupedMetrics->SaveToFile(m_groupedMetricsPath);
     while (!m_items.empty())
