@@ -100,6 +100,11 @@ public:
     [[nodiscard]] bool IsWindowed() const noexcept { return m_settings.windowed; }
     [[nodiscard]] int GetPauseCount() const noexcept { return m_pauseCount; }
     [[nodiscard]] float GetFrameRate() const noexcept { return m_fFPS; }
+    // Application time and elapsed time of the frame step being updated (seconds).
+    [[nodiscard]] float GetTime() const noexcept { return m_fTime; }
+    [[nodiscard]] float GetElapsedTime() const noexcept { return m_fElapsedTime; }
+    // Capabilities of the current device (refreshed on every reset).
+    [[nodiscard]] const DeviceCaps& GetDeviceCaps() const noexcept { return m_caps; }
     [[nodiscard]] float GetTickAccumulator() const noexcept { return m_fTickAccumulator; }
     [[nodiscard]] const std::string& GetWindowTitle() const noexcept { return m_strWindowTitle; }
     [[nodiscard]] bool HasShownMustExitError() const noexcept { return m_bMustExitShown; }
@@ -135,7 +140,6 @@ protected:
     bool m_bUseDepthBuffer = false;
 
     bool m_bVideoStarted = false; // "the Direct3D object": SDL video, or headless without it
-    bool m_bWindowed = true;
     bool m_bReady = false;
     bool m_bDeviceLost = false;
     bool m_bMinimized = false;
