@@ -19,6 +19,7 @@
 #include "data/MessageQueue.h"
 #include "data/Options.h"
 #include "data/XmlCache.h"
+#include "input/InputSystem.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "sound/MusicManager.h"
@@ -50,6 +51,7 @@ protected:
     }
     static void DestroySingletons() {
         CFrameClock::DestroyInstance();
+        ShutdownInput();
         CMusicManager::DestroyInstance();
         CMessagesBroker::DestroyInstance();
         CGroupFile::DestroyInstance();

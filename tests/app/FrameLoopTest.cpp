@@ -3,6 +3,8 @@
 #include "AppTestFixture.h"
 #include "app/MyD3DApplication.h"
 #include "core/Tick.h"
+#include "input/InputDevice.h"
+#include "input/InputDeviceManager.h"
 #include "platform/RenderDevice.h"
 
 namespace {
@@ -161,6 +163,34 @@ TEST_F(AppTest, MustExitErrorDuringATickEndsTheFrameStepWithoutDrawing) {
     EXPECT_EQ(app->GetDevice(), nullptr);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(app->RunMessageLoop(113), 0);
+}
+
+TEST_F(AppTest, TypedCharactersReachTheNextTickOnly) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    CInputDeviceKeyboard* keyboard = CInputDeviceManager::GetInstance().GetKeyboard();
+    if (!keyboard)
+        GTEST_SKIP() << "no input here";
+    for (uint32_t c : {uint32_t('a'), uint32_t('b')}) {
+        tWindowMessage character;
+        character.type = WindowMessage::Character;
+        character.param = c;
+        app.HandleWindowMessage(character);
+    }
+    tWindowMessage key;
+    key.type = WindowMessage::KeyDown;
+    app.HandleWindowMessage(key);
+
+    time.Advance(0.01); // no tick yet: the characters wait for one
+    ASSERT_EQ(app.RunFrame(), kOk);
+    EXPECT_EQ(keyboard->GetTypedText(), "ab");
+    EXPECT_TRUE(keyboard->GetKeyPressedFlag());
+    time.Advance(0.03);
+    ASSERT_EQ(app.RunFrame(), kOk);
+    ASSERT_EQ(app.GetTickCount(), 1);
+    EXPECT_EQ(keyboard->GetTypedText(), "");
+    EXPECT_FALSE(keyboard->GetKeyPressedFlag());
 }
 
 TEST_F(AppTest, FixedStepRunsOneTickPerFrameStepFromTheFirst) {
