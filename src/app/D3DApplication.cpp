@@ -212,6 +212,10 @@ HResult CD3DApplication::CreateApplication(int /*iconResourceId*/) {
 }
 
 void CD3DApplication::ReadClientRects() {
+    // In fullscreen the rectangles keep the window's last windowed size: that is what the
+    // window returns to and what the registry keeps.
+    if (m_window && !m_settings.windowed)
+        return;
     if (m_window) {
         m_rcWindowBounds = m_window->GetWindowRect();
         m_rcWindowClient = m_window->GetClientRect();
