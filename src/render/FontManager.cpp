@@ -112,8 +112,4 @@ void InstallFontRenderHooks() {
     tEntityRenderHooks& hooks = GetEntityRenderHooks();
     hooks.FindFont = FindFontForLabel;
     hooks.DrawText = DrawLabelText;
-    // A label flushes the deferred models before it draws; until a deferral buffer installs its
-    // flush, nothing is ever deferred.
-    if (!hooks.FlushDeferred)
-        hooks.FlushDeferred = [] {};
 }
