@@ -183,19 +183,24 @@ TEST_F(FontTest, BadFontFilesFailTheFontWithTheirLine) {
     struct Case {
         std::string letters, extra, line;
         bool noImage;
+        std::string fontFile; // replaces the whole font file when given
     };
     const Case cases[] = {
         {R"(<L Char="AB"/>)", "", "Font file Test.xml contains wrong tag -- wrong \"Char\" attribute AB.",
-         false},
+         false, ""},
         {R"(<L Foo="1"/>)", "",
          "Font file Test.xml contains wrong tag which does not contain neither \"ASCII\" nor \"Char\" "
          "attribute.",
-         false},
+         false, ""},
         {R"(<L ASCII="256"/>)", "",
          "Font file Test.xml contains wrong tag -- wrong \"ASCII\" attribute 256 (Must be between 0 and "
          "255).",
-         false},
-        {R"(<L Char="A"/>)", "", "Couldn't load image for font file Test.xml.", true},
+         false, ""},
+        {R"(<L Char="A"/>)", "", "Couldn't load image for font file Test.xml.", true, ""},
+        {"", "", "Can't resolve image file name by font file Test.xml.", false,
+         R"(<Font><Image Name="Test.tga"/><Letters><L Char="A"/></Letters></Font>)"},
+        {"", "", "Can't find \"Letters\" tag in the font file Test.xml.", false,
+         R"(<Font><Image FileName="Test.tga"/></Font>)"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -203,6 +208,8 @@ TEST_F(FontTest, BadFontFilesFailTheFontWithTheirLine) {
         WriteTestFont(m_folder, ThreeGlyphs(), c.letters, c.extra);
         if (c.noImage)
             std::remove(m_folder.HostFile("Fonts/Test.tga").c_str());
+        if (!c.fontFile.empty())
+            WriteXmlAsLbm(m_folder, "Fonts/Test.xml", c.fontFile);
         CFont* font = LoadTestFont();
         ASSERT_NE(font, nullptr);
         EXPECT_FALSE(font->IsLoaded()) << c.line;
