@@ -4,10 +4,14 @@
 #include "data/Xml.h"
 #include "entities/AI.h"
 #include "entities/Entity.h"
+#include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/Movement.h"
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
+// The table names every behaviour class of the game, whatever subsystem holds it; this file is
+// the one place that sees them all.
+#include "input/AIMouse.h"
 
 #include <iterator>
 
@@ -38,7 +42,13 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
     {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
+    {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
+    {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
+    {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
+    {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIMouse", &CreateAI<CAIMouse>},
+    {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
 };
 
 } // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+// Lifetime behaviours: they decide when their entity dies and what its death leaves behind
+// (entities spawned at its place, sounds, messages to the game, score). They run last in the
+// entity's tick and read the hits found at the end of the previous manager tick.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/MessageQueue.h"
+#include "entities/AI.h"
+
+class CEntity;
+class enXml;
+
+// Appends the parts of `text` cut at every ',' and ';'; empty parts are dropped, blanks kept.
+void AppendNameList(std::string_view text, std::vector<std::string>& names);
+
+// What a death leaves behind: catalogue entities spawned at the owner's place, named sounds and
+// messages, each in the order the data gives.
+struct tDeathEffects {
+    // "sDeathParticles", "sDeathSounds" and every "sDeathMessage" child (name case ignored).
+    void Read(const enXml& node);
+    // Spawns the particles, plays the sounds, posts the messages.
+    void Release(CEntity& owner) const;
+
+    std::vector<std::string> particles;
+    std::vector<std::string> sounds;
+    tMessageList messages;
+};
+
+// Does nothing: the entity lives until something else kills it.
+class CAIDefaultEnemyLifeTime : public C_AI {
+public:
+    explicit CAIDefaultEnemyLifeTime(const enXml& node) noexcept : C_AI(node) {}
+    void Tick() override {}
+};
+
+// Dies when the hit points of the entity and its living parts together reach zero; the score
+// goes to the player when the last damage came from the player's ship or its shots.
+class CAIEnemyLifeTime : public C_AI {
+public:
+    explicit CAIEnemyLifeTime(const enXml& node);
+    void Tick() override;
+
+    // Bonus entities the enemy leaves behind, spawned after its death particles.
+    void AddBonus(std::string_view text);
+
+    [[nodiscard]] const tDeathEffects& GetDeathEffects() const noexcept { return m_death; }
+    [[nodiscard]] int32_t GetScore() const noexcept { return m_score; }
+
+private:
+    tDeathEffects m_death;
+    int32_t m_score = 0;
+};
+
+// A bonus the player's ship collects by touching it: only a toucher whose own groups are the
+// ship's group alone picks it up.
+class CAIPickUpLifeTime : public C_AI {
+public:
+    explicit CAIPickUpLifeTime(const enXml& node);
+    void Tick() override;
+
+    [[nodiscard]] const tDeathEffects& GetDeathEffects() const noexcept { return m_death; }
+
+private:
+    tDeathEffects m_death;
+};
+
+// Lives for one tick (flashes, one-off spawners).
+class CAISingleTickLifeTime : public C_AI {
+public:
+    explicit CAISingleTickLifeTime(const enXml& node) noexcept : C_AI(node) {}
+    void Tick() override;
+};
