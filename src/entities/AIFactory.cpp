@@ -4,6 +4,7 @@
 #include "data/Xml.h"
 #include "entities/AI.h"
 #include "entities/Entity.h"
+#include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/Movement.h"
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
@@ -41,6 +42,10 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
     {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
+    {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
+    {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
+    {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
+    {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
