@@ -27,6 +27,15 @@ inline constexpr Box3 kEmptyMeshBox{{0.0f, 0.0f, 0.0f}, {-kBoxEpsilon, -kBoxEpsi
 // The axis-aligned box of `box`'s eight corners under `m`.
 [[nodiscard]] Box3 TransformBox(const Box3& box, const Matrix4& m);
 
+// One vertex of an X file's deferral geometry: position, normal and texture pair, in the root
+// frame's space.
+struct tDeferralVertex {
+    Vec3 position;
+    Vec3 normal;
+    float u = 0.0f, v = 0.0f;
+};
+static_assert(sizeof(tDeferralVertex) == 32, "deferral geometry is read as 32-byte vertices");
+
 inline constexpr size_t kMaxFrameNameLength = 511;
 inline constexpr const char* kShadowFrameName = "$ShadowModel";
 
@@ -125,6 +134,14 @@ public:
     void ForEachMesh(void (*fn)(CD3DMesh& mesh, void* context), void* context);
 
     CD3DFrame* shadowFrame = nullptr;
+    // Geometry for the deferral buffer, collected once (DeferralBuffer.cpp); a file that cannot
+    // be batched clears bDeferralPossible for good.
+    bool bDeferralPossible = true;
+    bool bDeferralCollected = false;
+    Material deferralMaterial;
+    Texture* deferralTexture = nullptr;
+    std::vector<tDeferralVertex> deferralVertices;
+    std::vector<uint16_t> deferralIndices;
     // The device the file was loaded with (textures, device meshes); not owned.
     RenderDevice* device = nullptr;
 

@@ -14,6 +14,7 @@
 #include "core/Box3.h"
 #include "core/Math.h"
 #include "platform/RenderDevice.h"
+#include "render/RenderKey.h"
 
 class CD3DFile;
 
@@ -55,6 +56,11 @@ public:
     int InvalidateDeviceObjects();
     int DeleteDeviceObjects();
 
+    // Camera, draw state block, lights and texture transform: what a draw of this model (or a
+    // batch it starts) is drawn with.
+    void ApplyRenderSettings();
+    [[nodiscard]] RenderDevice* GetDevice() const noexcept { return m_device; }
+
     // The final matrix the model is drawn with (2D mapping, local transform).
     [[nodiscard]] Matrix4 FinalMatrix(const Matrix4& world) const;
     [[nodiscard]] StateBlockHandle GetDrawStateBlock() const noexcept { return drawStateBlock; }
@@ -89,6 +95,7 @@ public:
     uint32_t textureFactor = 0xFFFFFFFFu;
     Matrix4 textureMatrix; // stage 0 while bTextureTransform (written by texture-scrolling behaviours)
     std::vector<ClipPlane> clipPlanes;
+    tRenderKey renderKey; // filled by the deferral buffer on the first batched draw
 
 private:
     void ReadSettings(const class enXml& root);
