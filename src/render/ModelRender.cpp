@@ -4,6 +4,7 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "render/D3DFile.h"
+#include "render/DeferralBuffer.h"
 #include "render/LightManager.h"
 #include "render/Model.h"
 
@@ -146,12 +147,7 @@ void CModel::SetClipPlanesOnDevice(const Matrix4& final) {
     }
 }
 
-void CModel::Render(const Matrix4& world) {
-    if (!file || !m_device)
-        return;
-    // Batching belongs to the deferral buffer; a clipped model can never be batched.
-    if (bDeferrable && !clipPlanes.empty())
-        bDeferrable = false;
+void CModel::ApplyRenderSettings() {
     RenderDevice& d = *m_device;
     CCameraManager& cameras = CCameraManager::GetInstance();
     if (b2D)
@@ -173,6 +169,22 @@ void CModel::Render(const Matrix4& world) {
     } else {
         d.SetTextureStageState(0, StageState::TextureTransformFlags, TextureTransform::Disable);
     }
+}
+
+void CModel::Render(const Matrix4& world) {
+    if (!file || !m_device)
+        return;
+    CDeferralBuffer& batches = CDeferralBuffer::GetInstance();
+    // A clipped model can never be batched; a refused one is drawn directly from now on.
+    if (bDeferrable) {
+        if (clipPlanes.empty() && batches.Add(renderKey, *this, FinalMatrix(world)))
+            return;
+        bDeferrable = false;
+    }
+    // Batched geometry queued earlier goes first.
+    batches.Flush(false);
+    ApplyRenderSettings();
+    RenderDevice& d = *m_device;
     const Matrix4 final = FinalMatrix(world);
     if (!clipPlanes.empty())
         SetClipPlanesOnDevice(final);

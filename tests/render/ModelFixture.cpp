@@ -9,6 +9,7 @@
 #include "data/XmlCache.h"
 #include "entities/CameraManager.h"
 #include "platform/FileSystem.h"
+#include "render/DeferralBuffer.h"
 #include "render/LightManager.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
@@ -27,6 +28,7 @@ void ModelFixture::TearDown() {
 }
 
 void ModelFixture::ResetSingletons() {
+    CDeferralBuffer::DestroyInstance();
     CXModelManager::DestroyInstance();
     CTextureCache::DestroyInstance();
     CLightManager::DestroyInstance();

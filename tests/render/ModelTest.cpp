@@ -7,6 +7,7 @@
 #include "data/Paths.h"
 #include "data/XmlCache.h"
 #include "render/D3DFile.h"
+#include "render/DeferralBuffer.h"
 #include "render/XModelManager.h"
 #include "support/XmlFixture.h"
 
@@ -239,6 +240,7 @@ TEST_F(ModelTest, ClipPlanesGoToWorldSpaceAndEndDeferral) {
     std::unique_ptr<CModel> model = DrawnModel(R"(<bDeferrable Value="true"/>)");
     EXPECT_EQ(model->AddClipPlane({1, 0, 0, 0.5f}), 0u);
     model->SetClipPlane(0, {1, 0, 0, 0.25f});
+    CDeferralBuffer::GetInstance().Flush(false); // the first draw went into the batch
     m_device.ClearLog();
     model->Render(Matrix4::Translation(0, 0, 5));
     EXPECT_FALSE(model->bDeferrable);
