@@ -14,6 +14,7 @@
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
+#include "render/DeferralBuffer.h"
 #include "render/FontManager.h"
 #include "render/LightManager.h"
 #include "render/ModelHooks.h"
@@ -37,6 +38,7 @@ constexpr uint32_t kShadowColor = 0x7F000000u; // black, alpha 127
 
 HResult CMyD3DApplication::InitDeviceObjects() {
     InstallModelRenderHooks();
+    InstallDeferralRenderHooks();
     CXModelManager::GetInstance().SetDevice(m_device.get());
     InstallFontRenderHooks();
     CFontManager::GetInstance().SetDevice(m_device.get());
@@ -113,7 +115,7 @@ HResult CMyD3DApplication::InvalidateDeviceObjects() {
     (void)enEntityManager::GetInstance().InvalidateDeviceObjects();
     CXModelManager::GetInstance().InvalidateDeviceObjects();
     (void)CFontManager::GetInstance().InvalidateDeviceObjects();
-    // The deferral buffer invalidates here.
+    CDeferralBuffer::GetInstance().InvalidateDeviceObjects();
     return kOk;
 }
 
