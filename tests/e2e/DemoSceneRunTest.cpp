@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 
@@ -46,23 +47,34 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+            at = found;
+        }
+    }
+
     TempFolder game;
 };
 
 TEST_F(DemoSceneRun, SceneFromTheCommandLineRunsItsEntities) {
     ASSERT_EQ(Run("--headless --fixed-step --ticks 150 /scene Demo.xml"), 0) << game.ReadText("out.txt");
     const std::string log = game.ReadText("DebugLogs/Debug0000.log");
-    std::size_t at = 0;
-    for (const char* line : {"Load scene: Intro.xml.", "Reset scene.", "Load scene: Demo.xml.",
-                             "Found Hit between \"Probe\" and \"Drone\".",
-                             "\"Probe\": OHG = 0x10 and CHG = 0x2.", "\"Drone\": OHG = 0x2 and CHG = 0x11.",
-                             "Entity \"Probe\" was killed.", "Entity \"Drone\" was killed.",
-                             "Entity \"Carrier\" was killed.", "Active Entities:", "\tTitle (visible)"}) {
-        const std::size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
-        at = found;
-    }
+    ExpectInOrder(log, {"Load scene: Intro.xml.", "Reset scene.", "Load scene: Demo.xml.",
+                        "Found Hit between \"Probe\" and \"Drone\".", "\"Probe\": OHG = 0x10 and CHG = 0x2.",
+                        "\"Drone\": OHG = 0x2 and CHG = 0x11.", "Entity \"Probe\" was killed.",
+                        "Entity \"Drone\" was killed.", "Entity \"Carrier\" was killed.", "Active Entities:",
+                        "\tTitle (visible)"});
+    // The courier collects the beacon: it flashes, its explosion plays, and its death message
+    // starts the music of the first world.
+    ExpectInOrder(log, {"Load scene: Demo.xml.", "Found Hit between \"Beacon\" and \"Courier\".",
+                        "Entity \"Beacon\" was killed.", "Created Sound Sample from grouped file: ",
+                        "\\Sound\\explosion_small.wav\n", "Entity \"Flash\" was killed.",
+                        "Created Music Stream from grouped file: ", "\\Music\\action_world1.ogg\n"});
     EXPECT_EQ(log.find("Failed to create"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to load"), std::string::npos) << log;
 }
 
 } // namespace
