@@ -109,6 +109,10 @@ void CD3DMesh::RenderShadowVolume(RenderDevice& device, const Vec3& light) {
         triangles += 2;
     }
     shadowVertexBuffer->Unlock();
+    // The volume has no texture coordinates or colours: whatever texture and alpha test the last
+    // blended model left behind (a glow whose corner texel is transparent) would discard it.
+    device.SetTexture(0, nullptr);
+    device.SetRenderState(RenderState::AlphaTestEnable, 0u);
     device.SetFvf(Fvf::Xyz);
     device.SetStreamSource(shadowVertexBuffer.get(), 12);
     device.SetRenderState(RenderState::StencilPass, StencilOp::Incr);
