@@ -188,17 +188,32 @@ TEST_F(LifetimeTest, PickUpIsTakenOnlyByATouchWhoseGroupsAreTheShipAlone) {
     }
 }
 
-TEST_F(LifetimeTest, SingleTickDiesAtOnceDefaultEnemyLivesOn) {
+TEST_F(LifetimeTest, ShortLivesEndOnTimeAndTheDefaultEnemyLivesOn) {
     WriteEntity("Flash.xml", R"(<Entity Name="Flash"><AIList><AILifeTime Name="CAISingleTickLifeTime"/></AIList></Entity>)");
+    WriteEntity("Blink.xml", R"(<Entity Name="Blink"><AIList><AILifeTime Name="CAINFSLifeTime"/></AIList></Entity>)");
+    WriteEntity("Part.xml", R"(<Entity Name="Part"><AIList>
+        <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="2" sDeathParticles="Debris" sDeathSounds="Boom">
+            <sDeathMessage Value="StopGame"/></AILifeTime></AIList></Entity>)");
     WriteEntity("Drone.xml", R"(<Entity Name="Drone" iHitPoints="1"><AIList>
         <AILifeTime Name="CAIDefaultEnemyLifeTime"/></AIList></Entity>)");
     enEntityManager& manager = enEntityManager::GetInstance();
     CEntity* flash = Create("Flash.xml");
+    CEntity* blink = Create("Blink.xml");
+    CEntity* part = Create("Part.xml");
     CEntity* drone = Create("Drone.xml");
-    ASSERT_TRUE(flash && drone);
+    ASSERT_TRUE(flash && blink && part && drone);
     Tick();
     EXPECT_FALSE(manager.IsEntityPresent(flash));
+    EXPECT_FALSE(manager.IsEntityPresent(blink));
     manager.ApplyDamage(drone, 10, 0x1);
+    Tick();
+    EXPECT_TRUE(manager.IsEntityPresent(part)) << "lives while its count has not passed iLifeTime";
+    EXPECT_TRUE(NewNames().empty());
+    Tick();
+    EXPECT_FALSE(manager.IsEntityPresent(part));
+    EXPECT_EQ(std::vector<std::string>{"Debris"}, NewNames());
+    EXPECT_GT(MixedLevel(), 0.0f);
+    EXPECT_EQ(0u, CMessagesBroker::GetInstance().GetPendingCount()) << "a part tells the game nothing";
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_TRUE(manager.IsEntityPresent(drone));

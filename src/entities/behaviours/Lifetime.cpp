@@ -30,9 +30,13 @@ void AppendNameList(std::string_view text, std::vector<std::string>& names) {
 }
 
 void tDeathEffects::Read(const enXml& node) {
+    ReadParticlesAndSounds(node);
+    CMessagesBroker::ReadMessageList(node, "sDeathMessage", messages);
+}
+
+void tDeathEffects::ReadParticlesAndSounds(const enXml& node) {
     ReadNameList(node, "sDeathParticles", particles);
     ReadNameList(node, "sDeathSounds", sounds);
-    CMessagesBroker::ReadMessageList(node, "sDeathMessage", messages);
 }
 
 void tDeathEffects::Release(CEntity& owner) const {
@@ -92,7 +96,28 @@ void CAIPickUpLifeTime::Tick() {
     }
 }
 
+CAIExplosivePartLifeTime::CAIExplosivePartLifeTime(const enXml& node) : C_AI(node) {
+    m_death.ReadParticlesAndSounds(node);
+    int lifeTime = 0;
+    if (node.GetIntAttribute("iLifeTime", lifeTime))
+        m_lifeTime = lifeTime;
+}
+
+void CAIExplosivePartLifeTime::Tick() {
+    if (!entity || ++m_ticks <= m_lifeTime)
+        return;
+    entity->Kill();
+    m_death.Release(*entity);
+}
+
 void CAISingleTickLifeTime::Tick() {
     if (entity)
         entity->Kill();
+}
+
+void CAINFSLifeTime::Tick() {
+    if (!entity || !m_firstTick)
+        return;
+    m_firstTick = false;
+    entity->Kill();
 }

@@ -23,6 +23,8 @@ void AppendNameList(std::string_view text, std::vector<std::string>& names);
 struct tDeathEffects {
     // "sDeathParticles", "sDeathSounds" and every "sDeathMessage" child (name case ignored).
     void Read(const enXml& node);
+    // The two lists only, for deaths that tell the game nothing.
+    void ReadParticlesAndSounds(const enXml& node);
     // Spawns the particles, plays the sounds, posts the messages.
     void Release(CEntity& owner) const;
 
@@ -69,9 +71,31 @@ private:
     tDeathEffects m_death;
 };
 
+// A part blown off a wreck: dies after "iLifeTime" ticks (100) with its particles and sounds.
+class CAIExplosivePartLifeTime : public C_AI {
+public:
+    explicit CAIExplosivePartLifeTime(const enXml& node);
+    void Tick() override;
+
+private:
+    tDeathEffects m_death;
+    int32_t m_lifeTime = 100;
+    int32_t m_ticks = 0;
+};
+
 // Lives for one tick (flashes, one-off spawners).
 class CAISingleTickLifeTime : public C_AI {
 public:
     explicit CAISingleTickLifeTime(const enXml& node) noexcept : C_AI(node) {}
     void Tick() override;
+};
+
+// Lives for one tick; the flag set at creation is cleared by that tick.
+class CAINFSLifeTime : public C_AI {
+public:
+    explicit CAINFSLifeTime(const enXml& node) noexcept : C_AI(node) {}
+    void Tick() override;
+
+private:
+    bool m_firstTick = true;
 };
