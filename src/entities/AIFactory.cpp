@@ -44,6 +44,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
     {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
     {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
+    {"CAIDetonatorLifeTime", &CreateAI<CAIDetonatorLifeTime>},
     {"CAIExplosivePartLifeTime", &CreateAI<CAIExplosivePartLifeTime>},
     {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
     {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},

@@ -220,6 +220,56 @@ TEST_F(LifetimeTest, ShortLivesEndOnTimeAndTheDefaultEnemyLivesOn) {
     EXPECT_EQ(0, CountInLog("Entity \"Drone\" was killed."));
 }
 
+TEST_F(LifetimeTest, MineOnATimerDetonatesInTheTickAfterItRunsOutTakingAllItsHitPoints) {
+    WriteEntity("Mine.xml", R"(<Entity Name="Mine" iHitPoints="7" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIDetonatorLifeTime" iTimer="3" sDeathParticles="Spark"/></AIList></Entity>)");
+    enEntityManager& manager = enEntityManager::GetInstance();
+    CEntity* mine = Create("Mine.xml");
+    ASSERT_NE(nullptr, mine);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_TRUE(manager.IsEntityPresent(mine));
+    EXPECT_EQ(7, ToVLEntity(mine)->hitPoints);
+    Tick();
+    EXPECT_FALSE(manager.IsEntityPresent(mine));
+    EXPECT_EQ(std::vector<std::string>{"Spark"}, NewNames());
+}
+
+TEST_F(LifetimeTest, TriggeredMineHurtsItselfAndTheTriggerByTheSmallerHitPoints) {
+    InstallFakeRendering();
+    DefineModel("Cube.xml", {{-1, -1, -1}, {1, 1, 1}});
+    WriteEntity("Mine.xml", R"(<Entity Name="Mine" iHitPoints="5" sHitGroup="Meteorit" sHitsWith="Enemy">
+        <Model FileName="Cube.xml"/><AIList>
+        <AILifeTime Name="CAIDetonatorLifeTime" sDetonateByHitWith="Enemy" sDeathParticles="Spark"/>
+        </AIList></Entity>)");
+    struct Case {
+        int triggerHitPoints;
+        bool mineDies;
+        int triggerLeft;
+    } cases[] = {{50, true, 45}, {3, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.triggerHitPoints);
+        const std::string file = "Trigger" + std::to_string(c.triggerHitPoints) + ".xml";
+        WriteEntity(file, R"(<Entity Name="Trigger" sHitGroup="Enemy" iHitPoints=")" +
+                              std::to_string(c.triggerHitPoints) + R"("><Model FileName="Cube.xml"/><AIList>
+            <AILifeTime Name="CAIDefaultEnemyLifeTime"/></AIList></Entity>)");
+        enEntityManager& manager = enEntityManager::GetInstance();
+        manager.DeleteAllEntities();
+        CEntity* mine = Create("Mine.xml");
+        CEntity* trigger = Create(file);
+        ASSERT_TRUE(mine && trigger);
+        Tick(); // joins, then the touch is found
+        Tick(); // the mine reads it
+        EXPECT_EQ(c.mineDies, !manager.IsEntityPresent(mine));
+        ASSERT_TRUE(manager.IsEntityPresent(trigger));
+        EXPECT_EQ(c.triggerLeft, ToVLEntity(trigger)->hitPoints);
+        EXPECT_EQ(0x8u, ToVLEntity(trigger)->lastDamageGroups);
+        if (!c.mineDies) {
+            EXPECT_EQ(2, ToVLEntity(mine)->hitPoints);
+        }
+    }
+}
+
 TEST(NameListTest, CutsAtCommasAndSemicolonsDropsEmptyPartsKeepsBlanks) {
     std::vector<std::string> names{"First"};
     AppendNameList(";A, B;;C,", names);

@@ -1,8 +1,11 @@
 #include "entities/behaviours/Lifetime.h"
 
+#include <algorithm>
+
 #include "app/DebugLog.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
+#include "entities/EntityManager.h"
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "sound/MusicManager.h"
@@ -13,6 +16,13 @@ void ReadNameList(const enXml& node, std::string_view attribute, std::vector<std
     std::string text;
     if (node.GetStringAttribute(attribute, text))
         AppendNameList(text, names);
+}
+
+// The other entity of a hit record that names `owner`, or nullptr.
+CEntity* OtherOf(const HitRecord& hit, const CEntity* owner) noexcept {
+    if (hit.first == owner)
+        return hit.second;
+    return hit.second == owner ? hit.first : nullptr;
 }
 
 } // namespace
@@ -79,6 +89,68 @@ void CAIEnemyLifeTime::Tick() {
     // manager awards m_score here.
 }
 
+CAIDetonatorLifeTime::CAIDetonatorLifeTime(const enXml& node) : CAIEnemyLifeTime(node) {
+    std::string groups;
+    if (node.GetStringAttribute("sDetonateByHitWith", groups))
+        m_detonateGroups = enHitManager::GetInstance().ParseGroups(groups);
+    int timer = 0;
+    if (node.GetIntAttribute("iTimer", timer))
+        m_timer = timer;
+}
+
+CEntity* CAIDetonatorLifeTime::FindTrigger() const {
+    if (m_detonateGroups == 0)
+        return nullptr;
+    for (const HitRecord& hit : enHitManager::GetInstance().GetHits()) {
+        CEntity* other = OtherOf(hit, entity);
+        if (other && !other->IsKilled() && (other->ownHitGroups & m_detonateGroups) != 0)
+            return other;
+    }
+    return nullptr;
+}
+
+void CAIDetonatorLifeTime::Tick() {
+    if (!entity)
+        return;
+    CVLEntity* owner = entity->AsVLEntity();
+    if (!owner) {
+        CDebugLog::GetInstance().WriteLevel(1, "Error! CAIDetonatorLifeTime works only with CVLEntity. (%s)",
+                                            entity->Name.c_str());
+        return;
+    }
+    int32_t current = 0;
+    int32_t initial = 0;
+    GetHitPoints(owner, current, initial, false);
+    CEntity* trigger = FindTrigger();
+    // Score award, once the game manager exists: when the score is not 0 and the trigger belongs
+    // to Zevezodoz Laser or Zevezodoz Rocket, the game manager awards it here.
+    if (!trigger && m_timer != 0) {
+        --m_timer;
+        CAIEnemyLifeTime::Tick();
+        return;
+    }
+    int32_t damage = current;
+    if (trigger && m_timer != 0) {
+        if (trigger->AsHitPoints()) {
+            int32_t triggerCurrent = 0;
+            int32_t triggerInitial = 0;
+            GetHitPoints(trigger, triggerCurrent, triggerInitial, true);
+            if (triggerInitial > 0)
+                damage = std::min(current, triggerCurrent);
+        } else {
+            CDebugLog::GetInstance().WriteLevel(
+                1, "Error! CAIDetonatorLifeTime: Trying to get hit points from entity w/o enEntityHitPoints class. (%s)",
+                trigger->Name.c_str());
+        }
+    }
+    enEntityManager& manager = enEntityManager::GetInstance();
+    manager.ApplyDamage(owner, damage, owner->ownHitGroups);
+    if (trigger)
+        manager.ApplyDamage(trigger, damage, owner->ownHitGroups);
+    --m_timer;
+    CAIEnemyLifeTime::Tick();
+}
+
 CAIPickUpLifeTime::CAIPickUpLifeTime(const enXml& node) : C_AI(node) {
     m_death.Read(node);
 }
@@ -87,7 +159,7 @@ void CAIPickUpLifeTime::Tick() {
     if (!entity)
         return;
     for (const HitRecord& hit : enHitManager::GetInstance().GetHits()) {
-        CEntity* other = hit.first == entity ? hit.second : hit.second == entity ? hit.first : nullptr;
+        CEntity* other = OtherOf(hit, entity);
         if (!other || other->ownHitGroups != HitGroup::Zevezodoz)
             continue;
         entity->Kill();

@@ -58,6 +58,24 @@ private:
     int32_t m_score = 0;
 };
 
+// A mine: detonates when something of the detonating groups touches it or when its timer
+// (ticks, -1 = none) runs out, hurting itself and the trigger by its own hit points (or the
+// trigger's, when fewer), then dies as an enemy does.
+class CAIDetonatorLifeTime : public CAIEnemyLifeTime {
+public:
+    explicit CAIDetonatorLifeTime(const enXml& node);
+    void Tick() override;
+
+    [[nodiscard]] int32_t GetTimer() const noexcept { return m_timer; }
+
+private:
+    // The first living toucher of the detonating groups, or nullptr.
+    [[nodiscard]] CEntity* FindTrigger() const;
+
+    uint32_t m_detonateGroups = 0;
+    int32_t m_timer = -1;
+};
+
 // A bonus the player's ship collects by touching it: only a toucher whose own groups are the
 // ship's group alone picks it up.
 class CAIPickUpLifeTime : public C_AI {
