@@ -65,8 +65,8 @@ TEST_F(DemoSceneRun, SceneFromTheCommandLineRunsItsEntities) {
     ExpectInOrder(log, {"Load scene: Intro.xml.", "Reset scene.", "Load scene: Demo.xml.",
                         "Found Hit between \"Probe\" and \"Drone\".", "\"Probe\": OHG = 0x10 and CHG = 0x2.",
                         "\"Drone\": OHG = 0x2 and CHG = 0x11.", "Entity \"Probe\" was killed.",
-                        "Entity \"Drone\" was killed.", "Entity \"Carrier\" was killed.", "Active Entities:",
-                        "\tTitle (visible)"});
+                        "Entity \"Drone\" was killed.", "Entity \"Carrier\" was killed.",
+                        "Active Entities:", "\tTitle (visible)"});
     // The courier collects the beacon: it flashes, its explosion plays, and its death message
     // starts the music of the first world.
     ExpectInOrder(log, {"Load scene: Demo.xml.", "Found Hit between \"Beacon\" and \"Courier\".",

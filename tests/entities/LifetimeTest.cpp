@@ -64,9 +64,7 @@ protected:
         return out[0];
     }
     // Positions in the log of the sample loads, which happen on first play.
-    size_t LoadedAt(const std::string& file) const {
-        return Log().find("\\Sound\\" + file);
-    }
+    size_t LoadedAt(const std::string& file) const { return Log().find("\\Sound\\" + file); }
 };
 
 TEST_F(LifetimeTest, EnemyDiesTheTickAfterItsHitPointsRunOutAndLeavesEverythingBehindInOrder) {
@@ -119,7 +117,8 @@ TEST_F(LifetimeTest, PartsDieTogetherUndamageableNeverDiesAndAPlainEntityOnlyCom
         <SubEntityList><SubEntity FileName="Turret.xml"/></SubEntityList>
         <AIList><AILifeTime Name="CAIEnemyLifeTime" sDeathParticles="Spark"/></AIList></Entity>)");
     WriteEntity("Turret.xml", R"(<Entity Name="Turret" iHitPoints="5"><AIList/></Entity>)");
-    WriteEntity("Rock.xml", R"(<Entity Name="Rock"><AIList><AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
+    WriteEntity("Rock.xml",
+                R"(<Entity Name="Rock"><AIList><AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
     WriteEntity("Plain.xml", R"(<Entity Name="Plain" sClassID="CEntity" iHitPoints="1"><AIList>
         <AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
     enEntityManager& manager = enEntityManager::GetInstance();
@@ -167,7 +166,7 @@ TEST_F(LifetimeTest, PickUpIsTakenOnlyByATouchWhoseGroupsAreTheShipAlone) {
         // A file per case: entity files are cached by path.
         const std::string toucherFile = std::string("Toucher") + c.toucherGroups + ".xml";
         WriteEntity(toucherFile, std::string(R"(<Entity Name="Toucher" sHitGroup=")") + c.toucherGroups +
-                                       R"(" sHitsWith="Bonus"><Model FileName="Cube.xml"/><AIList/></Entity>)");
+                                     R"(" sHitsWith="Bonus"><Model FileName="Cube.xml"/><AIList/></Entity>)");
         enEntityManager& manager = enEntityManager::GetInstance();
         manager.DeleteAllEntities();
         CMessagesBroker::DestroyInstance();
@@ -189,8 +188,11 @@ TEST_F(LifetimeTest, PickUpIsTakenOnlyByATouchWhoseGroupsAreTheShipAlone) {
 }
 
 TEST_F(LifetimeTest, ShortLivesEndOnTimeAndTheDefaultEnemyLivesOn) {
-    WriteEntity("Flash.xml", R"(<Entity Name="Flash"><AIList><AILifeTime Name="CAISingleTickLifeTime"/></AIList></Entity>)");
-    WriteEntity("Blink.xml", R"(<Entity Name="Blink"><AIList><AILifeTime Name="CAINFSLifeTime"/></AIList></Entity>)");
+    WriteEntity(
+        "Flash.xml",
+        R"(<Entity Name="Flash"><AIList><AILifeTime Name="CAISingleTickLifeTime"/></AIList></Entity>)");
+    WriteEntity("Blink.xml",
+                R"(<Entity Name="Blink"><AIList><AILifeTime Name="CAINFSLifeTime"/></AIList></Entity>)");
     WriteEntity("Part.xml", R"(<Entity Name="Part"><AIList>
         <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="2" sDeathParticles="Debris" sDeathSounds="Boom">
             <sDeathMessage Value="StopGame"/></AILifeTime></AIList></Entity>)");

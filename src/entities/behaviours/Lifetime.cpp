@@ -138,9 +138,10 @@ void CAIDetonatorLifeTime::Tick() {
             if (triggerInitial > 0)
                 damage = std::min(current, triggerCurrent);
         } else {
-            CDebugLog::GetInstance().WriteLevel(
-                1, "Error! CAIDetonatorLifeTime: Trying to get hit points from entity w/o enEntityHitPoints class. (%s)",
-                trigger->Name.c_str());
+            CDebugLog::GetInstance().WriteLevel(1,
+                                                "Error! CAIDetonatorLifeTime: Trying to get hit points from "
+                                                "entity w/o enEntityHitPoints class. (%s)",
+                                                trigger->Name.c_str());
         }
     }
     enEntityManager& manager = enEntityManager::GetInstance();
