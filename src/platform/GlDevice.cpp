@@ -6,10 +6,43 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VL_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <vector>
+#endif
+
 #include "platform/GlHeaders.h"
 #include "platform/GlResources.h"
 
 namespace {
+
+// Leak-checked builds only: SDL unloads the GL loader with the window, and the drivers go with
+// it; what the drivers keep until exit would then show up as leaks of unknown code. Once a
+// context exists, every library loaded so far is held until exit, so that memory stays reachable.
+void HoldGlLibrariesForLeakChecks() {
+#ifdef VL_LEAK_CHECKED
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(names)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    // Opened outside the iteration, which holds the loader's lock; the handles stay open on purpose.
+    for (const std::string& name : loaded)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 bool HasExtension(const char* name) {
     GLint count = 0;
@@ -59,6 +92,7 @@ bool GlDevice::Initialise() {
     m_context = SDL_GL_CreateContext(window);
     if (!m_context)
         return false;
+    HoldGlLibrariesForLeakChecks();
     if (SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(m_context)) != 0) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
         m_context = nullptr;

@@ -15,11 +15,13 @@
 
 // Mesa's GL drivers keep allocations until the process ends; they are not ours to free. The
 // driver libraries are pinned in memory (never unloaded when SDL lets go of GL), so the leak
-// checker can still tell whose allocations those are.
+// checker can still tell whose allocations those are. libsndfile leaves the vorbis_info of an
+// OGG stream it fails to open behind (the damaged-file audio tests of this executable).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libgallium\nleak:swrast_dri\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libLLVM\nleak:"
            "libglapi\n"
-           "leak:libdrm\nleak:libEGL.so\nleak:libGLdispatch\nleak:libGL.so\n";
+           "leak:libdrm\nleak:libEGL.so\nleak:libGLdispatch\nleak:libGL.so\n"
+           "leak:vorbis_info_init\n";
 }
 
 namespace {
