@@ -6,6 +6,7 @@
 #include "entities/Entity.h"
 #include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/Movement.h"
+#include "entities/behaviours/NoPhysics.h"
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
@@ -40,6 +41,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIPosition", &CreateAI<CAIPosition>},
     {"CAITextureMove", &CreateAI<CAITextureMove>},
     {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
+    {"CAINoPhysics", &CreateAI<CAINoPhysics>},
     {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
     {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
