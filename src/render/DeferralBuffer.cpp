@@ -1,5 +1,6 @@
 #include "render/DeferralBuffer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/DebugLog.h"
@@ -33,6 +34,32 @@ Vec3 TransformDirection(const Vec3& p, const Matrix4& m) {
             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2]};
 }
 
+// The matrix normals are transformed with: the inverse transpose of `m`'s 3 x 3 part, as the
+// device does for the normals of a direct draw (so a scaled model is lit alike either way); the
+// part itself when it is singular. Only the 3 x 3 part of the result is used.
+Matrix4 NormalMatrix(const Matrix4& m) {
+    const float(*a)[4] = m.m;
+    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+    const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+    const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    if (det == 0.0f || !std::isfinite(det))
+        return m;
+    const float k = 1.0f / det;
+    Matrix4 n;
+    // Cofactors over the determinant: the inverse transpose.
+    n.m[0][0] = c00 * k;
+    n.m[0][1] = c01 * k;
+    n.m[0][2] = c02 * k;
+    n.m[1][0] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+    n.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+    n.m[1][2] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+    n.m[2][0] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+    n.m[2][1] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+    n.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+    return n;
+}
+
 bool CollectMesh(CD3DFile& file, CD3DMesh& mesh, const Matrix4& m, RenderDevice& device) {
     // One mesh per file, one material, and the layout the vertices are read in.
     if (!file.deferralVertices.empty() || mesh.materialCount != 1 || mesh.materials.empty())
@@ -51,11 +78,12 @@ bool CollectMesh(CD3DFile& file, CD3DMesh& mesh, const Matrix4& m, RenderDevice&
     file.deferralTexture = mesh.textures.empty() ? nullptr : mesh.textures[0];
     file.deferralVertices.resize(vertexCount);
     const uint8_t* bytes = source.GetVertices().data();
+    const Matrix4 normals = NormalMatrix(m);
     for (uint32_t i = 0; i < vertexCount; ++i) {
         tDeferralVertex vertex;
         std::memcpy(&vertex, bytes + size_t{i} * sizeof vertex, sizeof vertex);
         vertex.position = TransformPoint(vertex.position, m);
-        vertex.normal = TransformDirection(vertex.normal, m);
+        vertex.normal = TransformDirection(vertex.normal, normals);
         file.deferralVertices[i] = vertex;
     }
     file.deferralIndices = indices;
@@ -217,6 +245,7 @@ void CDeferralBuffer::WriteModel(const CModel& model, const CD3DFile& file, cons
     // matrix, the final matrix and that mirror's inverse (itself): the batch lands exactly where
     // a direct draw of the model would.
     const Matrix4 m = file.matrix * final * MirrorX();
+    const Matrix4 normals = NormalMatrix(m);
     const uint32_t color = BatchVertexColor(model.textureFactor, model.bUseAlpha && model.alphaFunction == kAlphaAdd);
     const Matrix4& t = model.textureMatrix;
     const bool textureTransform = model.bTextureTransform;
@@ -224,7 +253,7 @@ void CDeferralBuffer::WriteModel(const CModel& model, const CD3DFile& file, cons
     for (const tDeferralVertex& in : file.deferralVertices) {
         tBatchVertex v;
         v.position = TransformPoint(in.position, m);
-        v.normal = TransformDirection(in.normal, m);
+        v.normal = TransformDirection(in.normal, normals);
         v.color = color;
         if (textureTransform) {
             v.u = t.m[0][0] * in.u + t.m[1][0] * in.v + t.m[2][0];

@@ -311,3 +311,20 @@ TEST_F(DeferralBufferTest, InvalidateReleasesTheBuffersSoTheDeviceCanReset) {
     EXPECT_EQ(m_device.GetDrawCount(), 1u);
     EXPECT_TRUE(model->bDeferrable);
 }
+
+TEST_F(DeferralBufferTest, NormalsOfAScaledModelMatchWhatTheDeviceMakesOfADirectDraw) {
+    std::unique_ptr<CModel> model = Model("Scaled", "Cube.x", "");
+    // A direct draw's normals go through the inverse transpose of root mirror x world; for a
+    // uniform scale of 0.5 that doubles them. The batch's world transform is the mirror alone.
+    model->Render(Matrix4::Scaling(0.5f, 0.5f, 0.5f) * Matrix4::Translation(1.0f, 2.0f, 3.0f));
+    Batches().Flush(false);
+    ASSERT_EQ(m_device.GetDrawCount(), 1u);
+    const RecordedDraw& draw = m_device.GetDraw(0);
+    const std::vector<tDeferralVertex>& source = model->file->deferralVertices;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const Vec3 n = VertexOf(draw, i).normal;
+        EXPECT_NEAR(n.x, 2.0f * source[i].normal.x, 1e-5f) << i;
+        EXPECT_NEAR(n.y, 2.0f * source[i].normal.y, 1e-5f) << i;
+        EXPECT_NEAR(n.z, 2.0f * source[i].normal.z, 1e-5f) << i;
+    }
+}
