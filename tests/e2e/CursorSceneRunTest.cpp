@@ -1,0 +1,145 @@
+// The built game on the cursor scene, its input replayed from a recording in which the pointer
+// stands at one place and then at another: the screenshots show the arrow with its tip where
+// the pointer was, mapped from the window's client area onto the 640 x 480 screen.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Image.h"
+#include "support/TempFolder.h"
+#include "support/XmlFixture.h"
+
+namespace {
+
+struct PointerFrame {
+    int32_t x, y, clientWidth, clientHeight;
+};
+
+void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A recording of frame steps with only the pointer over the window: no keys, no typed text.
+std::string MakeRecording(const std::vector<PointerFrame>& frames) {
+    std::string out = "VLINPUT1";
+    for (const PointerFrame& frame : frames) {
+        out.push_back(4); // pointer valid
+        for (int32_t value : {frame.x, frame.y, frame.clientWidth, frame.clientHeight})
+            PutLittleEndian(out, static_cast<uint32_t>(value), 4);
+        PutLittleEndian(out, 0, 2); // typed text
+        for (int device = 0; device < 3; ++device)
+            PutLittleEndian(out, 0, 2); // no non-zero bytes in the keyboard, mouse, joystick
+    }
+    return out;
+}
+
+struct LitBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int count = 0;
+};
+
+// The box of the bright pixels of a screenshot (the cursor is the only thing drawn).
+LitBox FindLitPixels(const std::string& pngPath) {
+    std::ifstream file(pngPath, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    DecodedImage image;
+    std::vector<uint32_t> argb;
+    LitBox box;
+    if (bytes.empty() || DecodeImage(bytes.data(), bytes.size(), image) != kDeviceOk || image.levels.empty() ||
+        !LevelToArgb(image.format, image.width, image.height, image.levels[0].data(), image.levels[0].size(), argb))
+        return box;
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint32_t pixel = argb[y * image.width + x];
+            if (((pixel >> 16) & 0xFF) < 128 || ((pixel >> 8) & 0xFF) < 128 || (pixel & 0xFF) < 128)
+                continue;
+            ++box.count;
+            box.left = std::min(box.left, static_cast<int>(x));
+            box.top = std::min(box.top, static_cast<int>(y));
+            box.right = std::max(box.right, static_cast<int>(x));
+            box.bottom = std::max(box.bottom, static_cast<int>(y));
+        }
+    return box;
+}
+
+class CursorSceneRun : public ::testing::Test {
+protected:
+    // The executable copied into a private game folder (logs are written beside it), the rest of
+    // the built folder linked, and options in the per-user folder asking for the full log.
+    void SetUp() override {
+        const char* source = std::getenv("VL_GAME_DIR");
+        ASSERT_NE(source, nullptr) << "VL_GAME_DIR is not set";
+        DIR* dir = opendir(source);
+        ASSERT_NE(dir, nullptr) << source;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || name == "DebugLogs" || name == "VoidLancer")
+                continue;
+            ASSERT_EQ(symlink((std::string(source) + "/" + name).c_str(), (game.Host() + "/" + name).c_str()),
+                      0);
+        }
+        closedir(dir);
+        ASSERT_EQ(mkdir((game.Host() + "/DebugLogs").c_str(), 0755), 0);
+        ASSERT_EQ(std::system(("cp '" + std::string(source) + "/VoidLancer' '" + game.Host() + "'").c_str()),
+                  0);
+        WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml",
+                      R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
+    }
+
+    int Run(const std::string& arguments) {
+        const std::string command = "cd '" + game.Host() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
+                                    "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
+                                    arguments + " > '" + game.Host() + "/out.txt' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TempFolder game;
+};
+
+TEST_F(CursorSceneRun, ArrowFollowsTheReplayedPointer) {
+    // First the pointer at (100, 200) of a window as big as the picture, then at (580, 60) of a
+    // wider window: the picture is centred with 80 pixels each side, so that is (500, 60).
+    std::vector<PointerFrame> frames(45, PointerFrame{100, 200, 640, 480});
+    frames.resize(100, PointerFrame{580, 60, 800, 480});
+    std::ofstream(game.HostFile("pointer.vlin"), std::ios::binary) << MakeRecording(frames);
+
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 60 --screenshot shots --every 30 --replay pointer.vlin "
+                  "/scene Cursor.xml"),
+              0)
+        << game.ReadText("out.txt");
+    const std::string log = game.ReadText("DebugLogs/Debug0000.log");
+    EXPECT_NE(log.find("Load scene: Cursor.xml."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to"), std::string::npos) << log;
+
+    // The white inside of the arrow picture (its outline is black like the empty screen) spans
+    // x 1..11 and y 3..23 from the tip; a pixel of slack for the rasteriser's rounding.
+    const struct {
+        const char* shot;
+        int x, y;
+    } expected[] = {{"shots/Shot000030.png", 100, 200}, {"shots/Shot000060.png", 500, 60}};
+    for (const auto& want : expected) {
+        SCOPED_TRACE(want.shot);
+        const LitBox box = FindLitPixels(game.HostFile(want.shot));
+        EXPECT_NEAR(box.count, 92, 12);
+        EXPECT_NEAR(box.left, want.x + 1, 1);
+        EXPECT_NEAR(box.top, want.y + 3, 1);
+        EXPECT_NEAR(box.right, want.x + 11, 1);
+        EXPECT_NEAR(box.bottom, want.y + 23, 1);
+    }
+}
+
+} // namespace
