@@ -67,14 +67,15 @@ TEST_F(DemoSceneTest, ShotHitsDroneAndLifetimesEndInOrder) {
     CSceneManager& scenes = CSceneManager::GetInstance();
     ASSERT_TRUE(scenes.LoadScene("Demo.xml"));
     enEntityManager& manager = enEntityManager::GetInstance();
-    EXPECT_EQ(6u, manager.GetNewEntities().size());
+    EXPECT_EQ(8u, manager.GetNewEntities().size());
     const CEntity* carrier = manager.FindEntityByName("Carrier");
     ASSERT_NE(nullptr, carrier);
     ASSERT_EQ(2, carrier->CountChildren());
     for (int tick = 1; tick <= 6; ++tick) {
         manager.Tick();
         scenes.Tick();
-        ASSERT_EQ(tick == 6 ? 1u : 0u, enHitManager::GetInstance().GetHits().size()) << "tick " << tick;
+        // The shot meets the drone and the courier the beacon, both in tick 6.
+        ASSERT_EQ(tick == 6 ? 2u : 0u, enHitManager::GetInstance().GetHits().size()) << "tick " << tick;
     }
     // The escorts follow the carrier's sway and turn.
     const Vec3 escortOffset = carrier->GetFirstChild()->GetWorldPosition() - carrier->GetWorldPosition();
