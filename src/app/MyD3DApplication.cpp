@@ -1,9 +1,8 @@
 #include "app/MyD3DApplication.h"
 
-#include <strings.h>
-
 #include "app/DebugLog.h"
 #include "app/ExternalDebug.h"
+#include "core/Hash.h"
 #include "data/Broker.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
@@ -25,7 +24,7 @@ std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLin
     std::vector<tCommandLineItem> items;
     const std::vector<std::string> words = Process::SplitCommandLine(commandLine);
     for (size_t i = 0; i < words.size(); ++i) {
-        if (strcasecmp(words[i].c_str(), "/scene") == 0) {
+        if (EqualsNoCase(words[i], "/scene")) {
             if (i + 1 < words.size()) {
                 items.push_back({tCommandLineItem::Kind::LoadScene, words[i + 1]});
                 ++i;

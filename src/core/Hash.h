@@ -10,6 +10,16 @@
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True if the texts are equal ignoring ASCII letter case.
+[[nodiscard]] constexpr bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    return true;
+}
+
 [[nodiscard]] constexpr uint32_t HashString(std::string_view text) noexcept {
     uint32_t h = 0;
     for (char c : text)

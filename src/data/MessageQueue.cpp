@@ -47,15 +47,6 @@ constexpr tTypeName kTypeNames[] = {
     {eMessageType::BonusModificator, "BonusModificator"},
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 tMessage ParseFailure(std::string_view text) {
     const std::string whole(text);
     CDebugLog::GetInstance().WriteLevel(2, "WARNING! Failed to parse the following message: \"%s\"",
@@ -80,7 +71,7 @@ tMessage CMessagesBroker::ParseMessage(std::string_view text) {
     if (parts.empty() || parts.size() > 2)
         return ParseFailure(text);
     for (const tTypeName& row : kTypeNames) {
-        if (EqualsIgnoringCase(parts[0], row.name)) {
+        if (EqualsNoCase(parts[0], row.name)) {
             tMessage message;
             message.type = row.type;
             if (parts.size() == 2)

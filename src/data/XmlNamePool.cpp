@@ -10,16 +10,6 @@ uint32_t tXmlName::GetNoCaseHash() const noexcept {
     return noCaseHash;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool NamesMatch(const tXmlName* a, const tXmlName* b) noexcept {
     if (a == b)
         return true;

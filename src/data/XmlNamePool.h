@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Hash.h"
 #include "core/Singleton.h"
 
 struct tXmlName {
@@ -23,8 +24,6 @@ struct tXmlName {
     size_t position = 0; // place in the pool's search order
 };
 
-// True if the texts are equal ignoring ASCII letter case.
-[[nodiscard]] bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
 // Name matching of nodes and attributes: the same pooled entry, or equal case-insensitive hashes
 // and texts equal ignoring case.
 [[nodiscard]] bool NamesMatch(const tXmlName* a, const tXmlName* b) noexcept;
