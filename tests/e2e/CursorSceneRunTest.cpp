@@ -134,7 +134,7 @@ TEST_F(CursorSceneRun, ArrowFollowsTheReplayedPointer) {
     for (const auto& want : expected) {
         SCOPED_TRACE(want.shot);
         const LitBox box = FindLitPixels(game.HostFile(want.shot));
-        EXPECT_NEAR(box.count, 92, 12);
+        EXPECT_NEAR(box.count, 92, 20); // the drivers filter the picture a little differently
         EXPECT_NEAR(box.left, want.x + 1, 1);
         EXPECT_NEAR(box.top, want.y + 3, 1);
         EXPECT_NEAR(box.right, want.x + 11, 1);
