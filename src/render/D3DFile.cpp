@@ -21,15 +21,6 @@ std::string ClampName(std::string_view name) {
     return std::string(name.substr(0, kMaxFrameNameLength));
 }
 
-bool EqualNoCase(const std::string& a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 // Visits `first` and its siblings in order, each followed by its subtree, with combined
 // matrices (frame matrix x parent's). `visit` returns false to leave a frame's subtree out.
 template <class Visit> void WalkFrames(CD3DFrame* first, const Matrix4& parent, Visit& visit) {
@@ -182,7 +173,7 @@ CD3DFrame::~CD3DFrame() {
 
 CD3DFrame* CD3DFrame::FindFrame(std::string_view frameName) {
     for (CD3DFrame* frame = this; frame; frame = frame->next.get()) {
-        if (EqualNoCase(frame->name, frameName))
+        if (EqualsNoCase(frame->name, frameName))
             return frame;
         if (frame->child)
             if (CD3DFrame* found = frame->child->FindFrame(frameName))
@@ -221,7 +212,7 @@ DeviceResult CD3DFile::Load(RenderDevice* renderDevice, const std::vector<tXObje
             return kDeviceInvalidData;
         }
     }
-    if (EqualNoCase(name, kShadowFrameName))
+    if (EqualsNoCase(name, kShadowFrameName))
         shadowFrame = this;
     else
         shadowFrame = child ? child->FindFrame(kShadowFrameName) : nullptr;

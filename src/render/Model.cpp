@@ -14,24 +14,15 @@
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 void ReadFilter(const enXml& root, std::string_view key, int& filter) {
     std::string text;
     if (!root.GetStringSubParameter(key, text))
         return;
-    if (EqualNoCase(text, "NONE")) {
+    if (EqualsNoCase(text, "NONE")) {
         filter = 0;
-    } else if (EqualNoCase(text, "POINT")) {
+    } else if (EqualsNoCase(text, "POINT")) {
         filter = 1;
-    } else if (EqualNoCase(text, "LINEAR")) {
+    } else if (EqualsNoCase(text, "LINEAR")) {
         filter = 2;
     } else {
         CDebugLog::GetInstance().WriteLevel(1, "Unknown texture filter type met: %s. Setting POINT.",
@@ -101,19 +92,19 @@ void CModel::ReadSettings(const enXml& root) {
     ReadBool(root, "bUseAlpha", bUseAlpha);
     std::string text;
     if (root.GetStringSubParameter("sAlphaFunction", text)) {
-        if (EqualNoCase(text, "Add"))
+        if (EqualsNoCase(text, "Add"))
             alphaFunction = kAlphaAdd;
-        else if (EqualNoCase(text, "Saturate"))
+        else if (EqualsNoCase(text, "Saturate"))
             alphaFunction = kAlphaSaturate;
         else
             alphaFunction = kAlphaModulate;
     }
     if (root.GetStringSubParameter("sCullMode", text)) {
-        if (EqualNoCase(text, "CCW"))
+        if (EqualsNoCase(text, "CCW"))
             cullMode = 3;
-        else if (EqualNoCase(text, "CW"))
+        else if (EqualsNoCase(text, "CW"))
             cullMode = 2;
-        else if (EqualNoCase(text, "NONE"))
+        else if (EqualsNoCase(text, "NONE"))
             cullMode = 1;
     }
     ReadFilter(root, "sMIPFilter", mipFilter);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/Hash.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -12,21 +14,6 @@ bool IsSpace(char c) {
 }
 bool IsDelimiter(char c) {
     return IsSpace(c) || c == '{' || c == '}' || c == '"' || c == '<' || c == '>' || c == '#' || c == '/';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Raw mesh as written: positions, polygons, optional normals and coordinates, material list.
@@ -246,7 +233,7 @@ bool tXParser::Material(tXMaterial& material, int depth) {
         std::string name;
         if (!Word(type) || !Header(name))
             return false;
-        if (EqualNoCase(type, "TextureFilename") || EqualNoCase(type, "TextureFileName")) {
+        if (EqualsNoCase(type, "TextureFilename") || EqualsNoCase(type, "TextureFileName")) {
             if (!String(material.textureFile) || !SkipRest())
                 return false;
         } else if (!SkipBody()) {
@@ -324,7 +311,7 @@ bool tXParser::MaterialList(tRawMesh& mesh, int depth) {
         std::string name;
         if (!Word(type) || !Header(name))
             return false;
-        if (EqualNoCase(type, "Material")) {
+        if (EqualsNoCase(type, "Material")) {
             mesh.materials.emplace_back();
             if (!Material(mesh.materials.back(), depth + 1))
                 return false;
@@ -382,11 +369,11 @@ bool tXParser::Mesh(tRawMesh& mesh, int depth) {
         if (!Word(type) || !Header(name))
             return false;
         bool ok;
-        if (EqualNoCase(type, "MeshNormals"))
+        if (EqualsNoCase(type, "MeshNormals"))
             ok = Normals(mesh);
-        else if (EqualNoCase(type, "MeshTextureCoords"))
+        else if (EqualsNoCase(type, "MeshTextureCoords"))
             ok = Coords(mesh);
-        else if (EqualNoCase(type, "MeshMaterialList"))
+        else if (EqualsNoCase(type, "MeshMaterialList"))
             ok = MaterialList(mesh, depth + 1);
         else
             ok = SkipBody();
@@ -419,18 +406,18 @@ bool tXParser::Object(std::string_view type, int depth, std::vector<tXObject>& o
     if (depth > kMaxXDepth)
         return false;
     std::string name;
-    if (EqualNoCase(type, "template")) {
+    if (EqualsNoCase(type, "template")) {
         return Header(name) && SkipBody();
     }
     if (!Header(name))
         return false;
-    if (EqualNoCase(type, "Frame")) {
+    if (EqualsNoCase(type, "Frame")) {
         out.emplace_back();
         out.back().type = eXObjectType::Frame;
         out.back().name = std::move(name);
         return Frame(out.back(), depth);
     }
-    if (EqualNoCase(type, "FrameTransformMatrix")) {
+    if (EqualsNoCase(type, "FrameTransformMatrix")) {
         tXObject object;
         object.type = eXObjectType::FrameTransformMatrix;
         object.name = std::move(name);
@@ -439,7 +426,7 @@ bool tXParser::Object(std::string_view type, int depth, std::vector<tXObject>& o
         out.push_back(std::move(object));
         return true;
     }
-    if (EqualNoCase(type, "Mesh")) {
+    if (EqualsNoCase(type, "Mesh")) {
         tRawMesh raw;
         if (!Mesh(raw, depth))
             return false;
@@ -455,7 +442,7 @@ bool tXParser::Object(std::string_view type, int depth, std::vector<tXObject>& o
         out.push_back(std::move(object));
         return true;
     }
-    if (EqualNoCase(type, "Material") && depth == 0 && !name.empty()) {
+    if (EqualsNoCase(type, "Material") && depth == 0 && !name.empty()) {
         tXMaterial material;
         if (!Material(material, depth))
             return false;
