@@ -102,9 +102,9 @@ TEST_F(DemoSceneTest, ShotHitsDroneAndLifetimesEndInOrder) {
         EXPECT_EQ(std::string::npos, log.find(fault)) << fault;
 }
 
-TEST_F(DemoSceneTest, IntroLoads) {
+TEST_F(DemoSceneTest, IntroLoadsItsTitle) {
     EXPECT_TRUE(CSceneManager::GetInstance().LoadScene("Intro.xml"));
-    EXPECT_EQ(1u, enEntityManager::GetInstance().GetNewEntities().size());
+    EXPECT_NE(nullptr, enEntityManager::GetInstance().FindEntityByName("Title"));
 }
 
 } // namespace
