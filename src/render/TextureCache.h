@@ -47,6 +47,6 @@ private:
     std::list<CTextureCacheItem> m_items; // most recently used first
 };
 
-// Name of a Direct3D 8 format number ("D3DFMT_DXT1", ...), "Unknown format" for others; without
-// `withPrefix` the leading "D3DFMT_" is left out.
-[[nodiscard]] const char* GetD3DFormatName(uint32_t format, bool withPrefix = true);
+// Name of a pixel format for the device-settings texts ("D3DFMT_DXT1", ...), "Unknown format" for
+// a value outside the enum; without `withPrefix` the leading "D3DFMT_" is left out.
+[[nodiscard]] const char* GetD3DFormatName(PixelFormat format, bool withPrefix = true);

@@ -102,11 +102,11 @@ TEST_F(TextureCacheTest, AFailureIsCachedAndReleaseAllForgetsEverything) {
 }
 
 TEST(TextureFormatNameTest, NamesWithAndWithoutPrefix) {
-    EXPECT_STREQ(GetD3DFormatName(21), "D3DFMT_A8R8G8B8");
-    EXPECT_STREQ(GetD3DFormatName(75, false), "D24S8");
-    EXPECT_STREQ(GetD3DFormatName(0x31545844u), "D3DFMT_DXT1");
-    EXPECT_STREQ(GetD3DFormatName(0x35545844u, false), "DXT5");
-    EXPECT_STREQ(GetD3DFormatName(102), "D3DFMT_INDEX32");
-    EXPECT_STREQ(GetD3DFormatName(33), "Unknown format");
-    EXPECT_STREQ(GetD3DFormatName(33, false), "Unknown format");
+    EXPECT_STREQ(GetD3DFormatName(PixelFormat::A8R8G8B8), "D3DFMT_A8R8G8B8");
+    EXPECT_STREQ(GetD3DFormatName(PixelFormat::D24S8, false), "D24S8");
+    EXPECT_STREQ(GetD3DFormatName(PixelFormat::Dxt1), "D3DFMT_DXT1");
+    EXPECT_STREQ(GetD3DFormatName(PixelFormat::Dxt5, false), "DXT5");
+    EXPECT_STREQ(GetD3DFormatName(PixelFormat::Unknown), "D3DFMT_UNKNOWN");
+    EXPECT_STREQ(GetD3DFormatName(static_cast<PixelFormat>(99)), "Unknown format");
+    EXPECT_STREQ(GetD3DFormatName(static_cast<PixelFormat>(99), false), "Unknown format");
 }
