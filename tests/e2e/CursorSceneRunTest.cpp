@@ -4,19 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
-#include "support/TempFolder.h"
-#include "support/XmlFixture.h"
+#include "support/GameRun.h"
 
 namespace {
 
@@ -74,40 +70,12 @@ LitBox FindLitPixels(const std::string& pngPath) {
     return box;
 }
 
-class CursorSceneRun : public ::testing::Test {
+class CursorSceneRun : public GameRunTest {
 protected:
-    // The executable copied into a private game folder (logs are written beside it), the rest of
-    // the built folder linked, and options in the per-user folder asking for the full log.
     void SetUp() override {
-        const char* source = std::getenv("VL_GAME_DIR");
-        ASSERT_NE(source, nullptr) << "VL_GAME_DIR is not set";
-        DIR* dir = opendir(source);
-        ASSERT_NE(dir, nullptr) << source;
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == ".." || name == "DebugLogs" || name == "VoidLancer")
-                continue;
-            ASSERT_EQ(symlink((std::string(source) + "/" + name).c_str(), (game.Host() + "/" + name).c_str()),
-                      0);
-        }
-        closedir(dir);
-        ASSERT_EQ(mkdir((game.Host() + "/DebugLogs").c_str(), 0755), 0);
-        ASSERT_EQ(std::system(("cp '" + std::string(source) + "/VoidLancer' '" + game.Host() + "'").c_str()),
-                  0);
-        WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml",
-                      R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
+        GameRunTest::SetUp();
+        WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
     }
-
-    int Run(const std::string& arguments) {
-        const std::string command = "cd '" + game.Host() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
-                                    "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
-                                    arguments + " > '" + game.Host() + "/out.txt' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    TempFolder game;
 };
 
 TEST_F(CursorSceneRun, ArrowFollowsTheReplayedPointer) {

@@ -1,50 +1,20 @@
 // The built game started on the demo scene from the command line: the scene replaces the intro,
 // its entities tick, meet and die as their data says, and the log tells it in order.
 
-#include <cstdlib>
-#include <dirent.h>
 #include <initializer_list>
 #include <string>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
-#include "support/XmlFixture.h"
+#include "support/GameRun.h"
 
 namespace {
 
-class DemoSceneRun : public ::testing::Test {
+class DemoSceneRun : public GameRunTest {
 protected:
-    // The executable copied into a private game folder (logs are written beside it), the rest of
-    // the built folder linked, and options in the per-user folder asking for the full log.
     void SetUp() override {
-        const char* source = std::getenv("VL_GAME_DIR");
-        ASSERT_NE(source, nullptr) << "VL_GAME_DIR is not set";
-        DIR* dir = opendir(source);
-        ASSERT_NE(dir, nullptr) << source;
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == ".." || name == "DebugLogs" || name == "VoidLancer")
-                continue;
-            ASSERT_EQ(symlink((std::string(source) + "/" + name).c_str(), (game.Host() + "/" + name).c_str()),
-                      0);
-        }
-        closedir(dir);
-        ASSERT_EQ(mkdir((game.Host() + "/DebugLogs").c_str(), 0755), 0);
-        ASSERT_EQ(std::system(("cp '" + std::string(source) + "/VoidLancer' '" + game.Host() + "'").c_str()),
-                  0);
-        WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml",
-                      R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
-    }
-
-    int Run(const std::string& arguments) {
-        const std::string command = "cd '" + game.Host() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
-                                    "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
-                                    arguments + " > '" + game.Host() + "/out.txt' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        GameRunTest::SetUp();
+        WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
     }
 
     static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
@@ -55,8 +25,6 @@ protected:
             at = found;
         }
     }
-
-    TempFolder game;
 };
 
 TEST_F(DemoSceneRun, SceneFromTheCommandLineRunsItsEntities) {

@@ -1,0 +1,39 @@
+#include "support/GameRun.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "support/XmlFixture.h"
+
+namespace stdfs = std::filesystem;
+
+void GameRunTest::SetUp() {
+    const char* source = std::getenv("VL_GAME_DIR");
+    ASSERT_NE(source, nullptr) << "VL_GAME_DIR is not set";
+    std::error_code ec;
+    for (const stdfs::directory_entry& entry : stdfs::directory_iterator(source, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "DebugLogs" || name == "VoidLancer")
+            continue;
+        stdfs::create_symlink(entry.path(), stdfs::path(game.Host()) / name, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    ASSERT_FALSE(ec) << source << ": " << ec.message();
+    // As after an earlier run: lines written early in the start then reach the file.
+    ASSERT_TRUE(stdfs::create_directory(stdfs::path(game.Host()) / "DebugLogs"));
+    stdfs::copy_file(stdfs::path(source) / "VoidLancer", stdfs::path(game.Host()) / "VoidLancer", ec);
+    ASSERT_FALSE(ec) << ec.message();
+}
+
+int GameRunTest::Run(const std::string& arguments) {
+    const std::string command = "cd '" + game.Host() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                                game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
+                                arguments + " > '" + game.Host() + "/out.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void GameRunTest::WriteUserOptions(const std::string& xml) {
+    WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml", xml);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
+
+// Whole-game runs on a private copy of the built game folder: the executable is copied (its
+// folder is where it finds content and writes its logs), everything else of the real folder is
+// linked, and the user's settings live inside. Runs in parallel then never share logs.
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Runs the game with `arguments` from its folder, without a display; its output goes to
+    // out.txt. Returns the exit code.
+    int Run(const std::string& arguments);
+    // Options.xml in the per-user folder, as the game reads it at start.
+    void WriteUserOptions(const std::string& xml);
+
+    TempFolder game;
+};
