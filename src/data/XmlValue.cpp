@@ -1,5 +1,6 @@
 #include "data/XmlValue.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -187,17 +188,40 @@ void ParseXmlHex(const std::string& text, uint32_t& value) noexcept {
         value = scanned;
 }
 
+namespace {
+
+// Data never brings NaN or infinity into the engine, where one value would poison every matrix
+// it touches: "nan" reads as 0, a value beyond the float range as the largest float of its sign.
+float FiniteFloat(double value) noexcept {
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > FLT_MAX)
+        return FLT_MAX;
+    if (value < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+void MakeFinite(Vec3& v) noexcept {
+    v = {FiniteFloat(v.x), FiniteFloat(v.y), FiniteFloat(v.z)};
+}
+
+} // namespace
+
 float ParseXmlFloat(const std::string& text) noexcept {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+    return FiniteFloat(std::strtod(text.c_str(), nullptr));
 }
 
 void ParseXmlVector3(const std::string& text, Vec3& value) noexcept {
     (void)std::sscanf(text.c_str(), "%f,%f,%f", &value.x, &value.y, &value.z);
+    MakeFinite(value);
 }
 
 void ParseXmlBox3(const std::string& text, Box3& value) noexcept {
     (void)std::sscanf(text.c_str(), "%f,%f,%f,%f,%f,%f", &value.vMin.x, &value.vMin.y, &value.vMin.z,
                       &value.vMax.x, &value.vMax.y, &value.vMax.z);
+    MakeFinite(value.vMin);
+    MakeFinite(value.vMax);
 }
 
 bool ParseXmlBool(std::string_view text) noexcept {

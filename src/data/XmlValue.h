@@ -44,7 +44,7 @@ char* WriteXmlBox3(char* out, const Box3& value) noexcept;
 // Readers. Int and float take the leading number of the text (0 if none); hex scans "%x" and
 // leaves `value` alone when nothing scans; vectors and boxes scan comma-separated numbers and
 // keep the previous contents of fields that fail; a boolean is false only for "false" in any
-// letter case.
+// letter case. Floats are always finite: "nan" reads as 0, out-of-range values as +-FLT_MAX.
 [[nodiscard]] int32_t ParseXmlInt(const std::string& text) noexcept;
 void ParseXmlHex(const std::string& text, uint32_t& value) noexcept;
 [[nodiscard]] float ParseXmlFloat(const std::string& text) noexcept;

@@ -1,5 +1,6 @@
 #include "data/Xml.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,15 @@ TEST(XmlValueText, FormsAndReaders) {
     Box3 box{{9, 9, 9}, {9, 9, 9}};
     ParseXmlBox3("1,2,3,4,5,6", box);
     EXPECT_EQ(box, Box3({1, 2, 3}, {4, 5, 6}));
+
+    // Hostile or careless data never yields NaN or infinity.
+    EXPECT_EQ(ParseXmlFloat("nan"), 0.0f);
+    EXPECT_EQ(ParseXmlFloat("inf"), FLT_MAX);
+    EXPECT_EQ(ParseXmlFloat("-1e39"), -FLT_MAX);
+    ParseXmlVector3("nan,1e39,-inf", v);
+    EXPECT_EQ(v, Vec3(0, FLT_MAX, -FLT_MAX));
+    ParseXmlBox3("1,nan,3,4,5,inf", box);
+    EXPECT_EQ(box, Box3({1, 0, 3}, {4, 5, FLT_MAX}));
 
     for (const char* text : {"false", "FALSE", "False", "fAlSe"})
         EXPECT_FALSE(ParseXmlBool(text)) << text;
