@@ -67,6 +67,21 @@ private:
     [[nodiscard]] bool Material(tXMaterial& material, int depth);
     // Skips nested objects and references up to the closing brace of the current object.
     [[nodiscard]] bool SkipRest();
+    // Walks the rest of an object's body up to its closing brace: each nested object goes to
+    // `onChild(type)` (read up to its type word), each reference "{ Name }" to `onReference()`
+    // (read up to its '{'). False as soon as either fails or the text ends.
+    template <class OnChild, class OnReference>
+    [[nodiscard]] bool Children(OnChild&& onChild, OnReference&& onReference);
+    template <class OnChild>
+    [[nodiscard]] bool Children(OnChild&& onChild) {
+        // References are not followed.
+        return Children(onChild, [this] { return SkipBody(); });
+    }
+    // A nested object whose header still follows: its name is read and its body skipped.
+    [[nodiscard]] bool SkipChild() {
+        std::string name;
+        return Header(name) && SkipBody();
+    }
 
     const char* m_p;
     const char* m_end;
@@ -176,7 +191,8 @@ bool tXParser::Header(std::string& name) {
     return Expect('{');
 }
 
-bool tXParser::SkipRest() {
+template <class OnChild, class OnReference>
+bool tXParser::Children(OnChild&& onChild, OnReference&& onReference) {
     for (;;) {
         const char c = Peek();
         if (c == '}') {
@@ -185,17 +201,18 @@ bool tXParser::SkipRest() {
         }
         if (c == '{') {
             ++m_p;
-            if (!SkipBody())
+            if (!onReference())
                 return false;
             continue;
         }
         std::string_view type;
-        if (!Word(type))
-            return false;
-        std::string name;
-        if (!Header(name) || !SkipBody())
+        if (!Word(type) || !onChild(type))
             return false;
     }
+}
+
+bool tXParser::SkipRest() {
+    return Children([this](std::string_view) { return SkipChild(); });
 }
 
 bool tXParser::Matrix(Matrix4& m) {
@@ -217,29 +234,12 @@ bool tXParser::Material(tXMaterial& material, int depth) {
     if (!Float(s.r) || !Float(s.g) || !Float(s.b) || !Float(e.r) || !Float(e.g) || !Float(e.b))
         return false;
     s.a = e.a = 1.0f;
-    for (;;) {
-        const char c = Peek();
-        if (c == '}') {
-            ++m_p;
-            return true;
-        }
-        if (c == '{') {
-            ++m_p;
-            if (!SkipBody())
-                return false;
-            continue;
-        }
-        std::string_view type;
+    return Children([&](std::string_view type) {
+        if (!EqualsNoCase(type, "TextureFilename"))
+            return SkipChild();
         std::string name;
-        if (!Word(type) || !Header(name))
-            return false;
-        if (EqualsNoCase(type, "TextureFilename") || EqualsNoCase(type, "TextureFileName")) {
-            if (!String(material.textureFile) || !SkipRest())
-                return false;
-        } else if (!SkipBody()) {
-            return false;
-        }
-    }
+        return Header(name) && String(material.textureFile) && SkipRest();
+    });
 }
 
 bool tXParser::Normals(tRawMesh& mesh) {
@@ -289,15 +289,18 @@ bool tXParser::MaterialList(tRawMesh& mesh, int depth) {
     for (uint32_t& index : mesh.faceMaterials)
         if (!Count(index, 0))
             return false;
-    for (;;) {
-        const char c = Peek();
-        if (c == '}') {
-            ++m_p;
-            break;
-        }
-        if (c == '{') {
+    const bool read = Children(
+        [&](std::string_view type) {
+            if (!EqualsNoCase(type, "Material"))
+                return SkipChild();
+            std::string name;
+            if (!Header(name))
+                return false;
+            mesh.materials.emplace_back();
+            return Material(mesh.materials.back(), depth + 1);
+        },
+        [&] {
             // A reference to a material declared at the top level.
-            ++m_p;
             std::string_view name;
             if (!Word(name) || !Expect('}'))
                 return false;
@@ -305,21 +308,9 @@ bool tXParser::MaterialList(tRawMesh& mesh, int depth) {
             if (found == m_namedMaterials.end())
                 return false;
             mesh.materials.push_back(found->second);
-            continue;
-        }
-        std::string_view type;
-        std::string name;
-        if (!Word(type) || !Header(name))
-            return false;
-        if (EqualsNoCase(type, "Material")) {
-            mesh.materials.emplace_back();
-            if (!Material(mesh.materials.back(), depth + 1))
-                return false;
-        } else if (!SkipBody()) {
-            return false;
-        }
-    }
-    if (mesh.materials.size() != materialCount)
+            return true;
+        });
+    if (!read || mesh.materials.size() != materialCount)
         return false;
     for (uint32_t index : mesh.faceMaterials)
         if (index >= materialCount)
@@ -352,54 +343,22 @@ bool tXParser::Mesh(tRawMesh& mesh, int depth) {
         }
         mesh.polygonStart.push_back(static_cast<uint32_t>(mesh.polygonIndices.size()));
     }
-    for (;;) {
-        const char c = Peek();
-        if (c == '}') {
-            ++m_p;
-            return true;
-        }
-        if (c == '{') {
-            ++m_p;
-            if (!SkipBody())
-                return false;
-            continue;
-        }
-        std::string_view type;
+    return Children([&](std::string_view type) {
         std::string name;
-        if (!Word(type) || !Header(name))
+        if (!Header(name))
             return false;
-        bool ok;
         if (EqualsNoCase(type, "MeshNormals"))
-            ok = Normals(mesh);
-        else if (EqualsNoCase(type, "MeshTextureCoords"))
-            ok = Coords(mesh);
-        else if (EqualsNoCase(type, "MeshMaterialList"))
-            ok = MaterialList(mesh, depth + 1);
-        else
-            ok = SkipBody();
-        if (!ok)
-            return false;
-    }
+            return Normals(mesh);
+        if (EqualsNoCase(type, "MeshTextureCoords"))
+            return Coords(mesh);
+        if (EqualsNoCase(type, "MeshMaterialList"))
+            return MaterialList(mesh, depth + 1);
+        return SkipBody();
+    });
 }
 
 bool tXParser::Frame(tXObject& frame, int depth) {
-    for (;;) {
-        const char c = Peek();
-        if (c == '}') {
-            ++m_p;
-            return true;
-        }
-        if (c == '{') {
-            // A reference to another frame or mesh: not followed.
-            ++m_p;
-            if (!SkipBody())
-                return false;
-            continue;
-        }
-        std::string_view type;
-        if (!Word(type) || !Object(type, depth + 1, frame.children))
-            return false;
-    }
+    return Children([&](std::string_view type) { return Object(type, depth + 1, frame.children); });
 }
 
 bool tXParser::Object(std::string_view type, int depth, std::vector<tXObject>& out) {
