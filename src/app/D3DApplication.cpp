@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "app/FrameClock.h"
 #include "core/Tick.h"
 #include "platform/Clock.h"

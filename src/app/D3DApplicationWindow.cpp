@@ -1,7 +1,7 @@
 // The window side of the application frame: the message table, mode switching and resizing.
 
 #include "app/D3DApplication.h"
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "platform/MessageBox.h"
 #include "platform/RenderDevice.h"
 

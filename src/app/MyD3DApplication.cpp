@@ -1,7 +1,7 @@
 #include "app/MyD3DApplication.h"
 
-#include "app/DebugLog.h"
-#include "app/ExternalDebug.h"
+#include "log/DebugLog.h"
+#include "log/ExternalDebug.h"
 #include "core/Hash.h"
 #include "data/Broker.h"
 #include "data/GroupFile.h"

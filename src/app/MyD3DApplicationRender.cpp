@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "app/MyD3DApplication.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"

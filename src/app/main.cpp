@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ExternalDebug.h"
+#include "log/ExternalDebug.h"
 #include "app/MyD3DApplication.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "data/XmlNamePool.h"
 #include "data/XmlValue.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"

@@ -4,6 +4,7 @@
 
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr const char* kOptionsName = "Options.xml";
 
 CGlobalOptions::CGlobalOptions() {
     ResetToDefaults();
+    CDebugLog::SetLevelSource([] { return CGlobalOptions::GetInstance().iDebugInfoLevel; });
 }
 
 CGlobalOptions::~CGlobalOptions() = default;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Behaviour factory: maps the class name of an "AI" node to the class, trying the registered
-// names in one fixed order (AIFactory.cpp holds the table; a new class is one new row).
+// names in one fixed order. The table is composed at the top of the program
+// (app/BehaviourTable.cpp), where every subsystem's behaviours are visible; a new class is one new row.
 
 #include <memory>
 #include <string_view>
@@ -26,6 +27,6 @@ template <class T> [[nodiscard]] std::unique_ptr<C_AI> CreateAI(const enXml& nod
 // (logged).
 [[nodiscard]] std::unique_ptr<C_AI> CreateAIFromXml(const enXml& node, CEntity* owner);
 
-// The registered names in the order they are tried (tests, tools).
+// The registered names in the order they are tried; defined with the table.
 [[nodiscard]] int GetAIFactorySize() noexcept;
 [[nodiscard]] const tAIFactoryEntry& GetAIFactoryEntry(int index) noexcept;

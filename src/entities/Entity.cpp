@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Localisation.h"
 #include "data/Options.h"
 #include "data/Paths.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Broker.h"
 #include "data/XmlNamePool.h"
 #include "entities/Entity.h"

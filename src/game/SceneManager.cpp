@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/MessageQueue.h"
 #include "data/Paths.h"
 #include "data/Xml.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Options.h"
 #include "entities/RenderSeam.h"
 #include "render/D3DFile.h"

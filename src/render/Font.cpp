@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
 #include "render/FontManager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "render/Font.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "render/FontManager.h"
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "data/XmlNamePool.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Paths.h"
 #include "data/Xml.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "render/D3DFile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/BinaryXml.h"
 #include "data/GroupFile.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"

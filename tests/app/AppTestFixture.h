@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/D3DApplication.h"
-#include "app/DebugLog.h"
-#include "app/ExternalDebug.h"
+#include "log/DebugLog.h"
+#include "log/ExternalDebug.h"
 #include "app/FrameClock.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"
 #include "support/GroupFileBuilder.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Broker.h"
 #include "data/Localisation.h"
 #include "data/Xml.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Options.h"
 #include "data/Xml.h"
 #include "platform/FileSystem.h"

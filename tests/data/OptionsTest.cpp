@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
 #include "data/Xml.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "FakeModelHooks.h"
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Options.h"
 #include "data/Xml.h"
 #include "entities/AIFactory.h"

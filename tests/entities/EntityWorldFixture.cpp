@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
 #include "data/MessageQueue.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeModelHooks.h"
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Broker.h"
 #include "data/Options.h"
 #include "data/Xml.h"

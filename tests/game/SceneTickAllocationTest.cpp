@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"

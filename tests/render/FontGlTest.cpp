@@ -1,6 +1,6 @@
 // A line of text drawn on the OpenGL device lands where the placement rules put it.
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Options.h"
 #include "data/XmlCache.h"

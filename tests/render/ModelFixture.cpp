@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Options.h"
 #include "data/XmlCache.h"

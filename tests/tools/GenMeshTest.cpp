@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Paths.h"
 #include "platform/FileSystem.h"
 #include "platform/RecordingDevice.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"

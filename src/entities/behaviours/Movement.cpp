@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "core/Random.h"
 #include "data/Xml.h"
 #include "data/XmlNamePool.h"

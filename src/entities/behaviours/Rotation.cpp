@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/BehaviourMath.h"

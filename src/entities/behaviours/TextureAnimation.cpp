@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
 

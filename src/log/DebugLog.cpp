@@ -1,6 +1,5 @@
-#include "app/DebugLog.h"
+#include "log/DebugLog.h"
 
-#include "data/Options.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>
@@ -9,10 +8,16 @@
 
 namespace {
 
-// Highest level written; lines above it are dropped without taking a number.
-int DebugInfoLevelLimit() { return CGlobalOptions::GetInstance().iDebugInfoLevel; }
+// Where the highest written level comes from; lines above it are dropped without taking a number.
+CDebugLog::LevelSource g_levelSource = nullptr;
+
+int DebugInfoLevelLimit() { return g_levelSource ? g_levelSource() : 1; }
 
 } // namespace
+
+void CDebugLog::SetLevelSource(LevelSource source) noexcept {
+    g_levelSource = source;
+}
 
 CDebugLog::CDebugLog() {
     FileSystem::DeleteMatching(GetLogFolder(), "debug*.log");

@@ -25,6 +25,11 @@ public:
     // Writes only when `level` <= the global option iDebugInfoLevel; a dropped line takes no number.
     void WriteLevel(int level, const char* format, ...) VL_PRINTF_FORMAT(3, 4);
 
+    // The log sits below the data layer, so the option that filters it is read through this
+    // function, which the global options install; without one only level-1 lines are written.
+    using LevelSource = int (*)();
+    static void SetLevelSource(LevelSource source) noexcept;
+
     [[nodiscard]] int GetEntryCount() const noexcept { return m_entryCount; }
     [[nodiscard]] int GetFileIndex() const noexcept { return m_fileIndex; }
     [[nodiscard]] const std::string& GetFilePath() const noexcept { return m_filePath; }

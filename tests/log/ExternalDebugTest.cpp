@@ -1,4 +1,4 @@
-#include "app/ExternalDebug.h"
+#include "log/ExternalDebug.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,0 +1,64 @@
+#include "entities/AIFactory.h"
+
+// The behaviour table is composed here, at the top of the program, because it names the
+// behaviour classes of every subsystem; the entity layer only looks names up in it.
+
+#include "entities/behaviours/Lifetime.h"
+#include "entities/behaviours/Movement.h"
+#include "entities/behaviours/NoPhysics.h"
+#include "entities/behaviours/Rotation.h"
+#include "entities/behaviours/TextureAnimation.h"
+#include "entities/behaviours/TransformBehaviours.h"
+#include "input/AIMouse.h"
+
+#include <iterator>
+
+namespace {
+
+// Tried in this order; the first exact match builds the behaviour. Classes are added in their
+// family's place in the order.
+const tAIFactoryEntry kFactoryTable[] = {
+    {"CAIIdentityMatrix", &CreateAI<CAIIdentityMatrix>},
+    {"CAITilt", &CreateAI<CAITilt>},
+    {"CAIMoveY", &CreateAI<CAIMoveY>},
+    {"CAIMoveZ", &CreateAI<CAIMoveZ>},
+    {"CAIMoveByVector", &CreateAI<CAIMoveByVector>},
+    {"CAIMoveSinX", &CreateAI<CAIMoveSinX>},
+    {"CAIMoveWithParent", &CreateAI<CAIMoveWithParent>},
+    {"CAIRandomMoveRotate", &CreateAI<CAIRandomMoveRotate>},
+    {"CAILimitMovementField", &CreateAI<CAILimitMovementField>},
+    {"CAIReturnToGround", &CreateAI<CAIReturnToGround>},
+    {"CAIRotateX", &CreateAI<CAIRotateX>},
+    {"CAIRotateY", &CreateAI<CAIRotateY>},
+    {"CAIRotateZ", &CreateAI<CAIRotateZ>},
+    {"CAIRotateAroundAxis", &CreateAI<CAIRotateAroundAxis>},
+    {"CAIScale", &CreateAI<CAIScale>},
+    {"CAIVolumePingPong", &CreateAI<CAIVolumePingPong>},
+    {"CAIBillBoard", &CreateAI<CAIBillBoard>},
+    {"CAIPosition", &CreateAI<CAIPosition>},
+    {"CAITextureMove", &CreateAI<CAITextureMove>},
+    {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
+    {"CAINoPhysics", &CreateAI<CAINoPhysics>},
+    {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
+    {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
+    {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
+    {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
+    {"CAIDetonatorLifeTime", &CreateAI<CAIDetonatorLifeTime>},
+    {"CAIExplosivePartLifeTime", &CreateAI<CAIExplosivePartLifeTime>},
+    {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
+    {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
+    {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
+    {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIMouse", &CreateAI<CAIMouse>},
+    {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
+};
+
+} // namespace
+
+int GetAIFactorySize() noexcept {
+    return static_cast<int>(std::size(kFactoryTable));
+}
+
+const tAIFactoryEntry& GetAIFactoryEntry(int index) noexcept {
+    return kFactoryTable[index];
+}
