@@ -9,6 +9,7 @@
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
+#include "game/ZevezodozWeapons.h"
 #include "input/AIMouse.h"
 
 #include <iterator>
@@ -49,6 +50,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
     {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIZevezodozWeapons", &CreateAI<CAIZevezodozWeapons>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
 };

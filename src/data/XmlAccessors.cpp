@@ -13,10 +13,30 @@ const std::string* enXml::FindDirectSubParameterValue(std::string_view name) con
     return child ? child->FindAttributeValue("Value") : nullptr;
 }
 
+namespace {
+
+// SplitPath on views: broker values are read and written every tick, and the owned strings of
+// SplitPath would reach the heap for long paths.
+bool SplitPathView(std::string_view path, std::string_view& nodePath, std::string_view& lastName) {
+    const size_t last = path.find_last_of("/\\");
+    if (last == std::string_view::npos) {
+        nodePath = {};
+        lastName = path;
+        return true;
+    }
+    if (last == 0 || last + 1 == path.size())
+        return false;
+    nodePath = path.substr(0, last);
+    lastName = path.substr(last + 1);
+    return true;
+}
+
+} // namespace
+
 const std::string* enXml::FindSubParameterValue(std::string_view path) const {
-    std::string nodePath;
-    std::string lastName;
-    if (!SplitPath(path, nodePath, lastName))
+    std::string_view nodePath;
+    std::string_view lastName;
+    if (!SplitPathView(path, nodePath, lastName))
         return nullptr;
     const enXml* node = FindNode(nodePath);
     return node ? node->FindDirectSubParameterValue(lastName) : nullptr;
@@ -30,9 +50,9 @@ void enXml::SetDirectSubParameterValue(std::string_view name, std::string_view v
 }
 
 bool enXml::SetSubParameterValue(std::string_view path, std::string_view value) {
-    std::string nodePath;
-    std::string lastName;
-    if (!SplitPath(path, nodePath, lastName))
+    std::string_view nodePath;
+    std::string_view lastName;
+    if (!SplitPathView(path, nodePath, lastName))
         return false;
     FindNode(nodePath, true)->SetDirectSubParameterValue(lastName, value);
     return true;

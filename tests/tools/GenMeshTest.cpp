@@ -84,7 +84,7 @@ TEST(GenMeshTest, MeshesFaceOutwardsAndTheirTexturesLoad) {
     FileSystem::CreateFolders(CDebugLog::GetLogFolder());
     ASSERT_EQ(Vltool("genmesh '" + game.Host() + "'"), 0);
     RecordingDevice device(64, 64);
-    for (const char* name : {"Box.x", "Sphere.x", "Ship.x", "Ring.x", "Plane.x"}) {
+    for (const char* name : {"Box.x", "Sphere.x", "Ship.x", "Ring.x", "Plane.x", "Fuselage.x", "Wing.x", "Rocket.x"}) {
         CD3DFile file;
         ASSERT_EQ(file.CreateFromFile(&device, game.Engine() + "\\Models\\" + name), kDeviceOk) << name;
         CheckFrames(&file, Matrix4::Identity(), name);

@@ -1,5 +1,6 @@
 // vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
-// sphere, a ship-like wedge with its shadow frame, a ring and a floor plane, each with normals,
+// sphere, a ship-like wedge with its shadow frame, a ring, a floor plane, the player fighter's
+// hull and wing and a rocket, each with normals,
 // texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
 // 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
 //
@@ -7,6 +8,7 @@
 // X file, so on screen they run counter-clockwise, which models (culling clockwise faces by
 // default) draw.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +157,60 @@ tShape Wedge() {
     shape.FlatTriangle(left, bottom, top, centre, 0.5f);
     shape.FlatTriangle(right, top, bottom, centre, 0.5f);
     return shape;
+}
+
+// Flat faces over the corners `points`, each face three indices; every face is turned to look
+// away from `centre`, so the list need not care about winding.
+tShape Faceted(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces, const Vec3& centre,
+               float scaleUv) {
+    tShape shape;
+    for (const auto& face : faces)
+        shape.FlatTriangle(points[face[0]], points[face[1]], points[face[2]], centre, scaleUv);
+    return shape;
+}
+
+// The fighter's cabin and hull, nose along -y: a long spine with a raised cockpit, flat flanks
+// where the wings join, a keel and a flat tail.
+tShape Fuselage() {
+    const std::vector<Vec3> p = {
+        {0, -2.6f, 0},     {0, -0.6f, 0.5f}, {0, 1.4f, 0.35f},   {-0.45f, 1.4f, 0},
+        {0.45f, 1.4f, 0},  {-0.5f, -0.3f, 0}, {0.5f, -0.3f, 0}, {0, 0.4f, -0.35f},
+    };
+    enum { N, C, T, L, R, ML, MR, B };
+    return Faceted(p,
+                   {{N, ML, C}, {N, C, MR}, {ML, L, T}, {ML, T, C}, {MR, C, T}, {MR, T, R}, {N, B, ML},
+                    {N, MR, B}, {ML, B, L}, {MR, R, B}, {L, B, R}, {L, R, T}},
+                   {0, 0, 0}, 0.5f);
+}
+
+// A thin swept wing reaching out along +x from its root at x = 0.
+tShape Wing() {
+    const float h = 0.06f;
+    const std::vector<Vec3> p = {{0, -0.6f, h}, {0, 0.9f, h},   {2.2f, 1.1f, h / 2},  {2.2f, 0.6f, h / 2},
+                                 {0, -0.6f, -h}, {0, 0.9f, -h}, {2.2f, 1.1f, -h / 2}, {2.2f, 0.6f, -h / 2}};
+    return Faceted(p,
+                   {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1}, {1, 5, 6}, {1, 6, 2},
+                    {2, 6, 7}, {2, 7, 3}, {3, 7, 4}, {3, 4, 0}},
+                   {1.1f, 0.35f, 0}, 0.5f);
+}
+
+// A rocket, nose along -y: an eight-sided body with a pointed nose and a flat tail.
+tShape Rocket() {
+    std::vector<Vec3> p = {{0, -1.0f, 0}, {0, 1.0f, 0}};
+    for (int ring = 0; ring < 2; ++ring)
+        for (int i = 0; i < 8; ++i) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / 8.0f;
+            p.push_back({0.18f * std::cos(a), ring == 0 ? -0.5f : 1.0f, 0.18f * std::sin(a)});
+        }
+    std::vector<std::array<int, 3>> faces;
+    for (int i = 0; i < 8; ++i) {
+        const int a = 2 + i, b = 2 + (i + 1) % 8, c = 10 + i, d = 10 + (i + 1) % 8;
+        faces.push_back({0, a, b});
+        faces.push_back({a, c, d});
+        faces.push_back({a, d, b});
+        faces.push_back({1, d, c});
+    }
+    return Faceted(p, faces, {0, 0.2f, 0}, 1.0f);
 }
 
 // One vertex per distinct position, so that the shadow volume finds each edge shared by its two
@@ -308,6 +364,9 @@ int RunGenMesh(int argc, char** argv) {
         {"Ship.x", "Ship", Wedge(), "Hull.tga", true},
         {"Ring.x", "Ring", Ring(1.2f, 0.25f, 32, 10), "Stripes.tga", false},
         {"Plane.x", "Plane", Plane(10.0f, 6.0f), "Checker.tga", false},
+        {"Fuselage.x", "Fuselage", Fuselage(), "Hull.tga", true},
+        {"Wing.x", "Wing", Wing(), "Hull.tga", true},
+        {"Rocket.x", "Rocket", Rocket(), "Stripes.tga", false},
     };
     for (const tModel& model : models) {
         const std::string text = XFile(model.frame, model.shape, model.texture, model.shadow);
