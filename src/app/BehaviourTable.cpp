@@ -9,6 +9,10 @@
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
+#include "game/ZevezodozAutoPilots.h"
+#include "game/ZevezodozBrokerInfo.h"
+#include "game/ZevezodozInputController.h"
+#include "game/ZevezodozLifeTime.h"
 #include "game/ZevezodozWeapons.h"
 #include "input/AIMouse.h"
 
@@ -45,12 +49,17 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
     {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
     {"CAIDetonatorLifeTime", &CreateAI<CAIDetonatorLifeTime>},
+    {"CAIZevezodozLifeTime", &CreateAI<CAIZevezodozLifeTime>},
     {"CAIExplosivePartLifeTime", &CreateAI<CAIExplosivePartLifeTime>},
     {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
     {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
     {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIUpdateZevezodozBrokerInfo", &CreateAI<CAIUpdateZevezodozBrokerInfo>},
+    {"CAIInputController", &CreateAI<CAIInputController>},
     {"CAIZevezodozWeapons", &CreateAI<CAIZevezodozWeapons>},
+    {"CAISpawnAutoPilot", &CreateAI<CAISpawnAutoPilot>},
+    {"CAIVendorAutoPilot", &CreateAI<CAIVendorAutoPilot>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
 };

@@ -10,6 +10,7 @@
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
 #include "game/SceneManager.h"
+#include "game/ZevezodozInputController.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputSystem.h"
 #include "platform/FileSystem.h"
@@ -228,6 +229,8 @@ void CMyD3DApplication::ProcessCommandLine(const std::string& commandLine) {
 }
 
 void CMyD3DApplication::GameTick() {
+    // The ship follows the cursor in a window and the controls in fullscreen.
+    SetGameWindowed(IsWindowed());
     if (++m_secondMarkCounter >= 30) {
         m_secondMarkCounter = 0;
         CDebugLog::GetInstance().WriteLevel(3, "--- Game second mark ---");

@@ -31,6 +31,20 @@ bool SplitPathView(std::string_view path, std::string_view& nodePath, std::strin
     return true;
 }
 
+// A value's text in a buffer on the stack: setters replace the stored text in place, so
+// writing a value that is already there reaches the heap only when its text grows.
+struct tValueText {
+    char text[kXmlValueTextMax];
+    size_t length;
+    operator std::string_view() const noexcept { return {text, length}; }
+};
+
+template <class T> tValueText ValueText(char* (*write)(char*, T) noexcept, T value) {
+    tValueText result;
+    result.length = static_cast<size_t>(write(result.text, value) - result.text);
+    return result;
+}
+
 } // namespace
 
 const std::string* enXml::FindSubParameterValue(std::string_view path) const {
@@ -68,7 +82,7 @@ bool enXml::GetIntAttribute(std::string_view name, int& value) const {
 }
 
 void enXml::SetIntAttribute(std::string_view name, int value) {
-    SetAttribute(name, FormatXmlInt(value));
+    SetAttribute(name, ValueText(WriteXmlInt, value));
 }
 
 bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
@@ -79,7 +93,7 @@ bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
 }
 
 void enXml::SetHexAttribute(std::string_view name, uint32_t value) {
-    SetAttribute(name, FormatXmlHex(value));
+    SetAttribute(name, ValueText(WriteXmlHex, value));
 }
 
 bool enXml::GetBoolAttribute(std::string_view name, bool& value) const {
@@ -101,7 +115,7 @@ bool enXml::GetFloatAttribute(std::string_view name, float& value) const {
 }
 
 void enXml::SetFloatAttribute(std::string_view name, float value) {
-    SetAttribute(name, FormatXmlFloat(value));
+    SetAttribute(name, ValueText(WriteXmlFloat, value));
 }
 
 bool enXml::GetStringAttribute(std::string_view name, std::string& value) const {
@@ -123,7 +137,7 @@ bool enXml::GetVector3Attribute(std::string_view name, Vec3& value) const {
 }
 
 void enXml::SetVector3Attribute(std::string_view name, const Vec3& value) {
-    SetAttribute(name, FormatXmlVector3(value));
+    SetAttribute(name, ValueText<const Vec3&>(WriteXmlVector3, value));
 }
 
 bool enXml::GetBox3Attribute(std::string_view name, Box3& value) const {
@@ -134,7 +148,7 @@ bool enXml::GetBox3Attribute(std::string_view name, Box3& value) const {
 }
 
 void enXml::SetBox3Attribute(std::string_view name, const Box3& value) {
-    SetAttribute(name, FormatXmlBox3(value));
+    SetAttribute(name, ValueText<const Box3&>(WriteXmlBox3, value));
 }
 
 // Sub-parameter form: int, bool, float and string accept paths.
@@ -147,7 +161,7 @@ bool enXml::GetIntSubParameter(std::string_view path, int& value) const {
 }
 
 void enXml::SetIntSubParameter(std::string_view path, int value) {
-    (void)SetSubParameterValue(path, FormatXmlInt(value));
+    (void)SetSubParameterValue(path, ValueText(WriteXmlInt, value));
 }
 
 bool enXml::GetBoolSubParameter(std::string_view path, bool& value) const {
@@ -175,7 +189,7 @@ bool enXml::GetFloatSubParameter(std::string_view path, float& value) const {
 }
 
 void enXml::SetFloatSubParameter(std::string_view path, float value) {
-    (void)SetSubParameterValue(path, FormatXmlFloat(value));
+    (void)SetSubParameterValue(path, ValueText(WriteXmlFloat, value));
 }
 
 bool enXml::GetStringSubParameter(std::string_view path, std::string& value) const {
@@ -199,7 +213,7 @@ bool enXml::GetHexSubParameter(std::string_view name, uint32_t& value) const {
 }
 
 void enXml::SetHexSubParameter(std::string_view name, uint32_t value) {
-    SetDirectSubParameterValue(name, FormatXmlHex(value));
+    SetDirectSubParameterValue(name, ValueText(WriteXmlHex, value));
 }
 
 bool enXml::GetVector3SubParameter(std::string_view name, Vec3& value) const {
@@ -210,7 +224,7 @@ bool enXml::GetVector3SubParameter(std::string_view name, Vec3& value) const {
 }
 
 void enXml::SetVector3SubParameter(std::string_view name, const Vec3& value) {
-    SetDirectSubParameterValue(name, FormatXmlVector3(value));
+    SetDirectSubParameterValue(name, ValueText<const Vec3&>(WriteXmlVector3, value));
 }
 
 bool enXml::GetBox3SubParameter(std::string_view name, Box3& value) const {
@@ -221,5 +235,5 @@ bool enXml::GetBox3SubParameter(std::string_view name, Box3& value) const {
 }
 
 void enXml::SetBox3SubParameter(std::string_view name, const Box3& value) {
-    SetDirectSubParameterValue(name, FormatXmlBox3(value));
+    SetDirectSubParameterValue(name, ValueText<const Box3&>(WriteXmlBox3, value));
 }

@@ -18,6 +18,9 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
+#include "ShipFixture.h"
+#include "data/Broker.h"
+#include "game/ZevezodozInputController.h"
 
 namespace {
 bool g_counting = false;
@@ -88,6 +91,58 @@ TEST(SceneTickAllocationTest, SteadyStateManagerTicksAllocateNothing) {
     CGroupFile::DestroyInstance();
     CGlobalOptions::DestroyInstance();
     CDebugLog::DestroyInstance();
+}
+
+class ShipTickAllocationTest : public ShipTest {
+protected:
+    void TearDown() override {
+        SetGameWindowed(false);
+        ShipTest::TearDown();
+    }
+};
+
+TEST_F(ShipTickAllocationTest, FlyingShipTicksWithoutTouchingTheHeap) {
+    WriteCatalogue({"Bolt", "WingR", "WingL"});
+    WriteFile("Weapons/Zevezodoz/1.xml", R"(<Weapon Name="Gun"><Level><Shot sShotEntity="Bolt"/></Level></Weapon>)");
+    WriteEntity("Ship.xml", R"(<Entity Name="Zevezodoz" sHitGroup="Zevezodoz" sHitsWith="Enemy">
+        <SubEntityList><SubEntity FileName="WingR.xml"/><SubEntity FileName="WingL.xml"/></SubEntityList>
+        <AIList><PrefixAIList>
+            <AI Name="CAIInputController"/>
+            <AI Name="CAISpawnAutoPilot" p3StartPosition="0,14,0" iMoveTime="10"/>
+            <AI Name="CAIVendorAutoPilot" p3VendorPosition="0,-24,3"/>
+            <AI Name="CAIZevezodozWeapons"/>
+            <AI Name="CAIUpdateZevezodozBrokerInfo"/>
+        </PrefixAIList>
+        <AILifeTime Name="CAIZevezodozLifeTime" iBlinkImmortalSphereTime="45"/></AIList></Entity>)");
+    enXml& broker = Broker();
+    broker.SetIntSubParameter("Zevezodoz\\HitPoints\\iTotalMaxHPs", 1000);
+    for (const char* share : {"Cabin_Part", "WingR_Part", "WingL_Part"})
+        broker.FindNode("Zevezodoz\\HitPoints")->SetFloatSubParameter(share, 33.3f);
+    broker.SetIntSubParameter("Zevezodoz\\Weapons\\iMaxEnergy", 300);
+    broker.SetIntSubParameter("Zevezodoz\\State\\iLives", 3);
+    ASSERT_NE(nullptr, Create("Ship.xml"));
+
+    // Past the fly-in and the immortality, steering about in fullscreen and under the cursor in
+    // a window.
+    const auto tick = [this, &broker](int t) {
+        actions.ClearFrame();
+        actions.fKeyboardX = t % 40 < 20 ? 1.0f : -1.0f;
+        actions.fKeyboardY = t % 60 < 30 ? 0.5f : -0.5f;
+        SetGameWindowed(t % 100 >= 50);
+        broker.SetFloatSubParameter("Mouse\\fXPosition", static_cast<float>(100 + t % 400));
+        broker.SetFloatSubParameter("Mouse\\fYPosition", static_cast<float>(50 + t % 350));
+        Tick();
+    };
+    for (int t = 0; t < 150; ++t)
+        tick(t);
+    ASSERT_FALSE(broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bImmortal", true));
+    ASSERT_TRUE(broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bAlive", false));
+
+    g_counting = true;
+    for (int t = 150; t < 450; ++t)
+        tick(t);
+    g_counting = false;
+    EXPECT_EQ(0, g_allocations);
 }
 
 } // namespace

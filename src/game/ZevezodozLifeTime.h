@@ -1,0 +1,43 @@
+#pragma once
+
+// The player ship's life: turns the broker's hit points into hit points of the ship's parts and
+// back, keeps the ship immortal for a while after it appears or picks up the shield, sounds the
+// health alert, rams enemies, and dies (with the game over when no life is left). The broker
+// state outlives the ship entity; the whole broker is saved when the ship goes.
+
+#include <string>
+#include <vector>
+
+#include "entities/AI.h"
+#include "sound/SoundSample.h"
+
+class CSoundSample;
+
+class CAIZevezodozLifeTime final : public CAIDefaultLifeTime {
+public:
+    // The ship itself ("Cabin") and its parts, found by name among its direct children.
+    static constexpr int kPartCount = 7;
+    static constexpr int kSpawnImmortalTicks = 120;
+
+    // "sDeathParticles", "sDeathSounds" (lists cut at ',' and ';'), "iBlinkImmortalSphereTime" (0).
+    explicit CAIZevezodozLifeTime(const enXml& node);
+    // Saves the broker as "Broker.xml" beside the executable.
+    ~CAIZevezodozLifeTime() override;
+
+    void Tick() override;
+
+private:
+    // Step 6: the parts' hit points to and from the broker; returns the current and full totals.
+    void UpdateParts(enXml& hitPoints, bool resetParts, bool immortal, int& total, int& fullTotal);
+    void SoundHealthAlert(float summary, bool inputLocked);
+    void Die(const enXml& state);
+    void Ram(int shipTotal);
+
+    std::vector<std::string> m_deathParticles;
+    std::vector<std::string> m_deathSounds;
+    int m_blinkImmortalSphereTime = 0;
+    bool m_firstTick = true;
+    bool m_warnedNoHitPoints = false;
+    CSoundSample* m_alertSample = nullptr;
+    CSoundChannel m_alertChannel;
+};
