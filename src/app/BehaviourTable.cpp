@@ -3,6 +3,7 @@
 // The behaviour table is composed here, at the top of the program, because it names the
 // behaviour classes of every subsystem; the entity layer only looks names up in it.
 
+#include "entities/behaviours/LaserLifetime.h"
 #include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/Movement.h"
 #include "entities/behaviours/NoPhysics.h"
@@ -49,10 +50,16 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
     {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},
     {"CAIDetonatorLifeTime", &CreateAI<CAIDetonatorLifeTime>},
+    {"CAINukeLifeTime", &CreateAI<CAINukeLifeTime>},
+    {"CAILiveInViewLifeTime", &CreateAI<CAILiveInViewLifeTime>},
+    {"CAISingleLoopAnimationLifeTime", &CreateAI<CAISingleLoopAnimationLifeTime>},
+    {"CAILaserLifeTime", &CreateAI<CAILaserLifeTime>},
+    {"CAILongLaserLifeTime", &CreateAI<CAILongLaserLifeTime>},
     {"CAIZevezodozLifeTime", &CreateAI<CAIZevezodozLifeTime>},
     {"CAIExplosivePartLifeTime", &CreateAI<CAIExplosivePartLifeTime>},
     {"CAISingleTickLifeTime", &CreateAI<CAISingleTickLifeTime>},
     {"CAIPickUpLifeTime", &CreateAI<CAIPickUpLifeTime>},
+    {"CAISpawnDynamicLight", &CreateAI<CAISpawnDynamicLight>},
     {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
     {"CAIUpdateZevezodozBrokerInfo", &CreateAI<CAIUpdateZevezodozBrokerInfo>},

@@ -24,6 +24,8 @@ struct tEntityRenderHooks {
     CModel* (*LoadModel)(std::string_view path, bool linearFilters) = nullptr;
     void (*DestroyModel)(CModel* model) = nullptr;
     void (*AdvanceFrame)(CModel* model) = nullptr;
+    // Number of animation frames of the model.
+    int (*GetFrameCount)(const CModel* model) = nullptr;
     // The model's box in model space.
     Box3 (*GetModelBox)(const CModel* model) = nullptr;
     bool (*Is2D)(const CModel* model) = nullptr;

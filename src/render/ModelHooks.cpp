@@ -44,6 +44,7 @@ void InstallModelRenderHooks() {
     // The hooks own what LoadModel handed out.
     hooks.DestroyModel = [](CModel* model) { delete model; };
     hooks.AdvanceFrame = [](CModel* model) { model->AdvanceFrame(); };
+    hooks.GetFrameCount = [](const CModel* model) { return model->GetFrameCount(); };
     hooks.GetModelBox = [](const CModel* model) { return model->modelBox; };
     hooks.Is2D = [](const CModel* model) { return model->b2D; };
     hooks.UsesAlpha = [](const CModel* model) { return model->bUseAlpha; };

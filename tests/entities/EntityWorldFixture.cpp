@@ -111,11 +111,12 @@ void EntityWorldTest::InstallFakeRendering() {
     hooks.LoadModel = &FakeLoad;
     hooks.DestroyModel = [](CModel*) {};
     hooks.AdvanceFrame = [](CModel*) {};
+    hooks.GetFrameCount = [](const CModel* m) { return AsFake(m)->frameCount; };
     hooks.GetModelBox = [](const CModel* m) { return AsFake(m)->box; };
     hooks.Is2D = [](const CModel* m) { return AsFake(m)->is2D; };
     hooks.UsesAlpha = [](const CModel* m) { return AsFake(m)->usesAlpha; };
-    hooks.GetAlpha = [](const CModel*) { return uint8_t{255}; };
-    hooks.SetAlpha = [](CModel*, uint8_t) {};
+    hooks.GetAlpha = [](const CModel* m) { return AsFake(m)->alpha; };
+    hooks.SetAlpha = [](CModel* m, uint8_t alpha) { AsFake(m)->alpha = alpha; };
     hooks.SetColor = [](CModel*, uint32_t) {};
     hooks.RenderModel = [](CModel* m, const Matrix4&) { s_drawn.push_back(AsFake(m)->file); };
     hooks.RenderShadow = [](CModel* m, const Matrix4&) { s_drawn.push_back("shadow:" + AsFake(m)->file); };

@@ -23,6 +23,8 @@ struct tFakeModel {
     bool usesAlpha = false;
     bool failDeviceEvents = false;
     int deviceEvents = 0;
+    uint8_t alpha = 255;
+    int frameCount = 0;
 };
 
 class EntityWorldTest : public ::testing::Test {

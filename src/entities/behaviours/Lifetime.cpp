@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/GameSeam.h"
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
+#include "log/DebugLog.h"
 #include "sound/MusicManager.h"
 
 namespace {
@@ -18,14 +19,17 @@ void ReadNameList(const enXml& node, std::string_view attribute, std::vector<std
         AppendNameList(text, names);
 }
 
-// The other entity of a hit record that names `owner`, or nullptr.
+// The player's ship and its shots: only their damage earns score.
+constexpr uint32_t kPlayerGroups = HitGroup::Zevezodoz | HitGroup::ZevezodozLaser | HitGroup::ZevezodozRocket;
+constexpr uint32_t kPlayerShotGroups = HitGroup::ZevezodozLaser | HitGroup::ZevezodozRocket;
+
+} // namespace
+
 CEntity* OtherOf(const HitRecord& hit, const CEntity* owner) noexcept {
     if (hit.first == owner)
         return hit.second;
     return hit.second == owner ? hit.first : nullptr;
 }
-
-} // namespace
 
 void AppendNameList(std::string_view text, std::vector<std::string>& names) {
     size_t start = 0;
@@ -84,9 +88,8 @@ void CAIEnemyLifeTime::Tick() {
         return;
     owner->Kill();
     m_death.Release(*owner);
-    // Score award, once the game manager exists: when m_score is not 0 and lastDamageGroups
-    // holds Zevezodoz, Zevezodoz Laser or Zevezodoz Rocket (the player's damage), the game
-    // manager awards m_score here.
+    if (m_score != 0 && (owner->lastDamageGroups & kPlayerGroups) != 0)
+        AwardScore(m_score);
 }
 
 CAIDetonatorLifeTime::CAIDetonatorLifeTime(const enXml& node) : CAIEnemyLifeTime(node) {
@@ -122,8 +125,8 @@ void CAIDetonatorLifeTime::Tick() {
     int32_t initial = 0;
     GetHitPoints(owner, current, initial, false);
     CEntity* trigger = FindTrigger();
-    // Score award, once the game manager exists: when the score is not 0 and the trigger belongs
-    // to Zevezodoz Laser or Zevezodoz Rocket, the game manager awards it here.
+    if (trigger && GetScore() != 0 && (trigger->ownHitGroups & kPlayerShotGroups) != 0)
+        AwardScore(GetScore());
     if (!trigger && m_timer != 0) {
         --m_timer;
         CAIEnemyLifeTime::Tick();
@@ -193,4 +196,75 @@ void CAINFSLifeTime::Tick() {
         return;
     m_firstTick = false;
     entity->Kill();
+}
+
+CAINukeLifeTime::CAINukeLifeTime(const enXml& node) : CAIDetonatorLifeTime(node) {
+    std::string groups;
+    if (node.GetStringAttribute("sMakeDamageToGroup", groups))
+        m_damageGroups = enHitManager::GetInstance().ParseGroups(groups);
+    int damage = 0;
+    if (node.GetIntAttribute("iGroupDamage", damage))
+        m_groupDamage = damage;
+}
+
+void CAINukeLifeTime::Tick() {
+    CAIDetonatorLifeTime::Tick();
+    if (!entity || !entity->IsKilled() || m_damageGroups == 0 || m_groupDamage == 0)
+        return;
+    enEntityManager& manager = enEntityManager::GetInstance();
+    const std::vector<CEntity*>& active = manager.GetActiveEntities();
+    // Damage kills at most; the list itself changes only at the end of the manager's tick.
+    for (size_t i = 0; i < active.size(); ++i) {
+        CEntity* victim = active[i];
+        if (victim == entity || (victim->ownHitGroups & m_damageGroups) == 0)
+            continue;
+        const CEntity* parent = victim->GetParent();
+        if (parent && parent->ownHitGroups == victim->ownHitGroups)
+            continue;
+        if (IsEntityInView(*victim))
+            manager.ApplyDamage(victim, m_groupDamage, entity->ownHitGroups);
+    }
+}
+
+void CAILiveInViewLifeTime::Tick() {
+    if (entity && !IsEntityInView(*entity))
+        entity->Kill();
+}
+
+void CAISingleLoopAnimationLifeTime::Tick() {
+    if (!entity)
+        return;
+    // Without a model there is no animation to wait for.
+    const CModel* model = entity->GetModel();
+    const tEntityRenderHooks& hooks = GetEntityRenderHooks();
+    const int frames = model && hooks.GetFrameCount ? hooks.GetFrameCount(model) : 0;
+    if (m_frame >= frames)
+        entity->Kill();
+    ++m_frame;
+}
+
+CAISpawnDynamicLight::CAISpawnDynamicLight(const enXml& node) : CAISingleTickLifeTime(node) {
+    Vec3 color{1.0f, 1.0f, 1.0f};
+    (void)node.GetVector3Attribute("p3Color", color);
+    float multiplier = 1.0f;
+    (void)node.GetFloatAttribute("fMultiplier", multiplier);
+    m_color[0] = color.x * multiplier;
+    m_color[1] = color.y * multiplier;
+    m_color[2] = color.z * multiplier;
+    (void)node.GetFloatAttribute("fRange", m_range);
+    int value = 0;
+    if (node.GetIntAttribute("iFadeInTime", value))
+        m_fadeIn = value;
+    if (node.GetIntAttribute("iDelay", value))
+        m_delay = value;
+    if (node.GetIntAttribute("iFadeOutTime", value))
+        m_fadeOut = value;
+}
+
+void CAISpawnDynamicLight::Tick() {
+    if (!entity)
+        return;
+    if (const auto add = GetEntityGameHooks().AddDynamicLight)
+        add(entity->GetWorldPosition(), m_color, m_range, m_fadeIn, m_delay, m_fadeOut);
+    CAISingleTickLifeTime::Tick();
 }

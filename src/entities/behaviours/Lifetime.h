@@ -13,10 +13,13 @@
 #include "entities/AI.h"
 
 class CEntity;
+struct HitRecord;
 class enXml;
 
 // Appends the parts of `text` cut at every ',' and ';'; empty parts are dropped, blanks kept.
 void AppendNameList(std::string_view text, std::vector<std::string>& names);
+// The other entity of a hit that names `owner`, or nullptr.
+[[nodiscard]] CEntity* OtherOf(const HitRecord& hit, const CEntity* owner) noexcept;
 
 // What a death leaves behind: catalogue entities spawned at the owner's place, named sounds and
 // messages, each in the order the data gives.
@@ -76,6 +79,36 @@ private:
     int32_t m_timer = -1;
 };
 
+// A mine that, when it dies, also hurts every entity in view of the named groups by "iGroupDamage"
+// (one hit per object, not per part).
+class CAINukeLifeTime : public CAIDetonatorLifeTime {
+public:
+    explicit CAINukeLifeTime(const enXml& node);
+    void Tick() override;
+
+private:
+    uint32_t m_damageGroups = 0;
+    int32_t m_groupDamage = 0;
+};
+
+// Dies once it has left the visible field.
+class CAILiveInViewLifeTime : public C_AI {
+public:
+    explicit CAILiveInViewLifeTime(const enXml& node) noexcept : C_AI(node) {}
+    void Tick() override;
+};
+
+// Dies when its model's animation has played once; a model without frames (or no model at all)
+// ends in the first tick.
+class CAISingleLoopAnimationLifeTime : public C_AI {
+public:
+    explicit CAISingleLoopAnimationLifeTime(const enXml& node) noexcept : C_AI(node) {}
+    void Tick() override;
+
+private:
+    int32_t m_frame = 0;
+};
+
 // A bonus the player's ship collects by touching it: only a toucher whose own groups are the
 // ship's group alone picks it up.
 class CAIPickUpLifeTime : public C_AI {
@@ -106,6 +139,20 @@ class CAISingleTickLifeTime : public C_AI {
 public:
     explicit CAISingleTickLifeTime(const enXml& node) noexcept : C_AI(node) {}
     void Tick() override;
+};
+
+// Lives for one tick and leaves a short point light at its place (explosions, muzzle flashes).
+class CAISpawnDynamicLight : public CAISingleTickLifeTime {
+public:
+    explicit CAISpawnDynamicLight(const enXml& node);
+    void Tick() override;
+
+private:
+    float m_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_range = 30.0f;
+    int32_t m_fadeIn = 2;
+    int32_t m_delay = 2;
+    int32_t m_fadeOut = 2;
 };
 
 // Lives for one tick; the flag set at creation is cleared by that tick.

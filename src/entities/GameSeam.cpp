@@ -1,0 +1,22 @@
+#include "entities/GameSeam.h"
+
+namespace {
+tEntityGameHooks s_hooks;
+}
+
+tEntityGameHooks& GetEntityGameHooks() noexcept {
+    return s_hooks;
+}
+
+bool IsEntityInView(const CEntity& entity, const Matrix4* matrix) {
+    return !s_hooks.IsEntityInsideLevelZone || s_hooks.IsEntityInsideLevelZone(entity, matrix);
+}
+
+bool IsEntityInShootingZone(const CEntity& entity) {
+    return !s_hooks.IsEntityInsideShootingZone || s_hooks.IsEntityInsideShootingZone(entity);
+}
+
+void AwardScore(int32_t points) {
+    if (s_hooks.AddScore)
+        s_hooks.AddScore(points);
+}

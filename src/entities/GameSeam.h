@@ -1,0 +1,33 @@
+#pragma once
+
+// What entity behaviours ask of the game rules above them: the level's zone tests, the score
+// award and the short-lived lights of explosions. The game installs these hooks when it starts
+// (game/GameEntityHooks.h); until then the zone tests pass everything, no score is kept and no
+// light is made. Tests install their own to watch what behaviours ask for.
+
+#include <cstdint>
+
+#include "core/Math.h"
+
+class CEntity;
+
+struct tEntityGameHooks {
+    // The entity (under the extra matrix, when given) lies in the visible field widened by its size.
+    bool (*IsEntityInsideLevelZone)(const CEntity& entity, const Matrix4* matrix) = nullptr;
+    // The entity may fire from where it is.
+    bool (*IsEntityInsideShootingZone)(const CEntity& entity) = nullptr;
+    // The game's score award: the score scaled by the difficulty, the money unscaled.
+    void (*AddScore)(int32_t points) = nullptr;
+    // A point light at `position` in colour (r, g, b, a) over `range`, fading in, holding and
+    // fading out over the given ticks.
+    void (*AddDynamicLight)(const Vec3& position, const float (&color)[4], float range, int32_t fadeIn,
+                            int32_t hold, int32_t fadeOut) = nullptr;
+};
+
+// The process-wide hooks; assign fields to install, assign {} to remove.
+[[nodiscard]] tEntityGameHooks& GetEntityGameHooks() noexcept;
+
+// The hooks' answers with their defaults when nothing is installed.
+[[nodiscard]] bool IsEntityInView(const CEntity& entity, const Matrix4* matrix = nullptr);
+[[nodiscard]] bool IsEntityInShootingZone(const CEntity& entity);
+void AwardScore(int32_t points);
