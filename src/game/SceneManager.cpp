@@ -8,6 +8,7 @@
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "entities/EntityManager.h"
+#include "game/LevelManager.h"
 
 bool CSceneManager::LoadScene(std::string_view name) {
     CDebugLog::GetInstance().WriteLevel(2, "Load scene: %.*s.", static_cast<int>(name.size()), name.data());
@@ -42,8 +43,7 @@ bool CSceneManager::LoadScene(std::string_view name) {
 void CSceneManager::ResetScene() {
     CDebugLog::GetInstance().WriteLevel(2, "Reset scene.");
     enEntityManager::GetInstance().DeleteAllEntities();
-    // The level manager drops its three egg lists and forgets the loaded world scenery here,
-    // once it exists.
+    CLevelManager::GetInstance().ResetEggs();
 }
 
 void CSceneManager::Tick() {
