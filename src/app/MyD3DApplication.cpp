@@ -9,6 +9,9 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
+#include "game/GameEntityHooks.h"
+#include "game/GameManager.h"
+#include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "game/ZevezodozInputController.h"
 #include "input/InputDeviceManager.h"
@@ -62,7 +65,11 @@ CMyD3DApplication::CMyD3DApplication() {
     m_strWindowTitle = CLocalisation::GetInstance().Translate(std::string("Void Lancer"));
     ReadSettings();
     CGlobalOptions::GetInstance().Load();
-    // The profiles and then the high-score table load here once they exist.
+    gaGameManager::Install();
+    gaGameManager& game = gaGameManager::GetInstance();
+    game.LoadProfiles();
+    game.LoadHighScores();
+    InstallGameEntityHooks();
 }
 
 CMyD3DApplication::~CMyD3DApplication() {
@@ -142,7 +149,9 @@ HResult CMyD3DApplication::InitApplication() {
 }
 
 HResult CMyD3DApplication::ShutdownApplication() {
-    // The profiles and then the high-score table are saved here.
+    gaGameManager& game = gaGameManager::GetInstance();
+    game.SaveProfiles();
+    game.SaveHighScores();
     ShutdownInput();
     // A headless run has no window settings of the player's to keep.
     if (!m_runOptions.headless)
@@ -256,10 +265,10 @@ void CMyD3DApplication::TickManagers() {
     // The entity manager's tick starts with the message queue's delivery.
     enEntityManager::GetInstance().Tick();
     CSceneManager::GetInstance().Tick();
-    // Level manager tick.
+    CLevelManager::GetInstance().Tick();
     CMusicManager::GetInstance().SoundTick();
     CLightManager::GetInstance().Tick();
-    // Game manager tick.
+    enGameManager::GetInstance().Tick();
 }
 
 HResult CMyD3DApplication::UpdateFrame() {

@@ -10,6 +10,7 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
+#include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
@@ -126,7 +127,7 @@ HResult CMyD3DApplication::DeleteDeviceObjects() {
     (void)entities.DeleteDeviceObjects();
     entities.DeleteAllEntities();
     CTextureCache::GetInstance().ReleaseAll();
-    // Here the level manager goes.
+    CLevelManager::DestroyInstance();
     // Writes the metrics files and drops every cached X file with its device meshes.
     CXModelManager::DestroyInstance();
     CFontManager::DestroyInstance();
@@ -147,7 +148,8 @@ HResult CMyD3DApplication::RenderFrame() {
         enEntityManager::GetInstance().RenderAllShadows();
         RenderShadowQuad();
     }
-    // With options.bRenderEggs the level manager draws its spawn points here.
+    if (options.bRenderEggs)
+        CLevelManager::GetInstance().RenderEggs(device);
     device.EndScene();
 
     const int every = m_runOptions.screenshotEvery;

@@ -24,6 +24,10 @@ void GameRunTest::SetUp() {
     ASSERT_TRUE(stdfs::create_directory(stdfs::path(game.Host()) / "DebugLogs"));
     stdfs::copy_file(stdfs::path(source) / "VoidLancer", stdfs::path(game.Host()) / "VoidLancer", ec);
     ASSERT_FALSE(ec) << ec.message();
+    // A player who has run the game before: the saved games and high scores exist (empty), so a
+    // run's log shows no first-start warnings.
+    WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Profiles/Profiles.xml", "<Profiles/>");
+    WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/HighScores/HighScores.xml", "<HighScores/>");
 }
 
 int GameRunTest::Run(const std::string& arguments) {

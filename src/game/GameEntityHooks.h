@@ -1,0 +1,6 @@
+#pragma once
+
+// Connects the entity behaviours' game seam (entities/GameSeam.h) to the level manager's zone
+// tests, the game manager's score award and the light manager's dynamic lights. The application
+// installs it at start-up; tests that need the real game rules install it too.
+void InstallGameEntityHooks();
