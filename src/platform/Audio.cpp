@@ -227,6 +227,14 @@ bool FreeStream(Handle stream) {
     return g_output && g_output->Mixer().FreeStream(stream);
 }
 
+bool AttachFeed(const std::shared_ptr<CAudioFeed>& feed) {
+    return g_output && g_output->Mixer().AttachFeed(feed);
+}
+
+bool DetachFeed(const std::shared_ptr<CAudioFeed>& feed) {
+    return g_output && g_output->Mixer().DetachFeed(feed);
+}
+
 bool PlayChannel(Handle channel, bool restart) {
     return g_output && g_output->Mixer().Play(channel, restart);
 }

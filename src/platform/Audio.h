@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+class CAudioFeed;
 
 namespace Audio {
 
@@ -50,6 +53,11 @@ bool FreeSample(Handle sample);
 [[nodiscard]] Handle CreateStream(std::string_view path, uint64_t offset, uint64_t length);
 // Stops and frees it.
 bool FreeStream(Handle stream);
+
+// Plays a feed's frames as they are pushed, until it is detached (or the output is freed).
+// False without an output or when the feed is attached already.
+bool AttachFeed(const std::shared_ptr<CAudioFeed>& feed);
+bool DetachFeed(const std::shared_ptr<CAudioFeed>& feed);
 
 // Starts a channel; with `restart` from its beginning, otherwise resuming where it stopped.
 bool PlayChannel(Handle channel, bool restart);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AudioFeed.h"
 #include "platform/AudioStream.h"
 
 namespace {
@@ -138,6 +139,23 @@ bool CAudioMixer::FreeStream(uint32_t handle) {
     return true;
 }
 
+bool CAudioMixer::AttachFeed(const std::shared_ptr<CAudioFeed>& feed) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!feed || std::find(m_feeds.begin(), m_feeds.end(), feed) != m_feeds.end())
+        return false;
+    m_feeds.push_back(feed);
+    return true;
+}
+
+bool CAudioMixer::DetachFeed(const std::shared_ptr<CAudioFeed>& feed) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = std::find(m_feeds.begin(), m_feeds.end(), feed);
+    if (found == m_feeds.end())
+        return false;
+    m_feeds.erase(found);
+    return true;
+}
+
 bool CAudioMixer::Play(uint32_t handle, bool restart) {
     std::shared_ptr<CAudioStream> stream;
     {
@@ -232,6 +250,8 @@ void CAudioMixer::Render(float* out, int frames) {
             slot.stream->MixInto(out, frames, step, Gain(slot.stream->volume));
         }
     }
+    for (const std::shared_ptr<CAudioFeed>& feed : m_feeds)
+        feed->MixInto(out, frames, 1.0f);
     for (int i = 0; i < frames * 2; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

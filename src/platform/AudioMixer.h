@@ -14,6 +14,7 @@
 #include <vector>
 
 class CAudioDecoder;
+class CAudioFeed;
 class CAudioStream;
 
 class CAudioMixer {
@@ -40,6 +41,10 @@ public:
     // decoder yields nothing.
     [[nodiscard]] uint32_t AddStream(std::unique_ptr<CAudioDecoder> decoder);
     bool FreeStream(uint32_t stream);
+
+    // Feeds play at full volume from the moment they are attached until they are detached.
+    bool AttachFeed(const std::shared_ptr<CAudioFeed>& feed);
+    bool DetachFeed(const std::shared_ptr<CAudioFeed>& feed);
 
     // Channels: a sample's channel or a stream. Play without restart resumes a stopped channel
     // (a sample instance that has ended starts again from its beginning).
@@ -91,6 +96,7 @@ private:
     std::vector<SampleSlot> m_samples;
     std::vector<StreamSlot> m_streams;
     std::vector<std::shared_ptr<CAudioStream>> m_refillList;
+    std::vector<std::shared_ptr<CAudioFeed>> m_feeds;
     uint64_t m_useCounter = 0;
     uint16_t m_voiceGeneration = 0;
 };
