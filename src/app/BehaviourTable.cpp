@@ -10,6 +10,7 @@
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
+#include "frontend/AIPlayVideoFile.h"
 #include "game/ZevezodozAutoPilots.h"
 #include "game/ZevezodozBrokerInfo.h"
 #include "game/ZevezodozInputController.h"
@@ -62,6 +63,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAISpawnDynamicLight", &CreateAI<CAISpawnDynamicLight>},
     {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIPlayVideoFile", &CreateAI<CAIPlayVideoFile>},
     {"CAIUpdateZevezodozBrokerInfo", &CreateAI<CAIUpdateZevezodozBrokerInfo>},
     {"CAIInputController", &CreateAI<CAIInputController>},
     {"CAIZevezodozWeapons", &CreateAI<CAIZevezodozWeapons>},

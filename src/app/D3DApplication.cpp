@@ -410,13 +410,18 @@ HResult CD3DApplication::RunFrame() {
 
     if (m_bClosed)
         return kOk;
+    // While a video plays the game's own frame is neither drawn nor presented; the video's
+    // picture is, when the game draws one.
+    bool present = true;
     if (!m_bVideoPlaying) {
         const HResult hr = RenderFrame();
         if (Failed(hr))
             return hr;
+    } else {
+        present = RenderVideoFrame();
     }
     CountFrameRate();
-    if (!m_bVideoPlaying && Failed(m_device->Present()))
+    if (present && Failed(m_device->Present()))
         m_bDeviceLost = true;
     return kOk;
 }

@@ -61,6 +61,9 @@ public:
     virtual HResult RestoreDeviceObjects() { return kOk; }
     virtual HResult UpdateFrame() { return kOk; }
     virtual HResult RenderFrame() { return kOk; }
+    // Called in place of RenderFrame while a video plays: true when it drew a frame of its own
+    // (the clip's picture) that is to be presented.
+    virtual bool RenderVideoFrame() { return false; }
     virtual HResult InvalidateDeviceObjects() { return kOk; }
     virtual HResult DeleteDeviceObjects() { return kOk; }
     virtual HResult ShutdownApplication() { return kOk; }

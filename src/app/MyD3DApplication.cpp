@@ -9,6 +9,7 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
+#include "frontend/AIPlayVideoFile.h"
 #include "game/GameEntityHooks.h"
 #include "game/GameManager.h"
 #include "game/LevelManager.h"
@@ -135,6 +136,9 @@ HResult CMyD3DApplication::InitApplication() {
     HandleWindowMessage(paint);
     // The device manager and, only if it started, the keyboard, mouse and joystick controllers.
     StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile);
+    CAIPlayVideoFile::SetVideoPlayingHandler([](bool playing) {
+        CD3DApplication::GetInstance().SetVideoPlaying(playing);
+    });
     // "ExitApplication" closes the window the way its exit command does.
     CSceneManager::GetInstance().SetExitHandler([] {
         tWindowMessage exit;
@@ -158,6 +162,7 @@ HResult CMyD3DApplication::ShutdownApplication() {
         WriteSettings();
     CGlobalOptions::GetInstance().Save();
     CMusicManager::DestroyInstance();
+    CAIPlayVideoFile::SetVideoPlayingHandler(nullptr);
     return kOk;
 }
 

@@ -39,6 +39,8 @@ public:
     HResult RestoreDeviceObjects() override;
     HResult UpdateFrame() override;
     HResult RenderFrame() override;
+    // The playing clip's picture, letterboxed over black; black for a clip without pictures.
+    bool RenderVideoFrame() override;
     HResult InvalidateDeviceObjects() override;
     HResult DeleteDeviceObjects() override;
     HResult ShutdownApplication() override;
@@ -68,6 +70,8 @@ private:
     void TickManagers();
     void RenderShadowQuad();
     // The back buffer as a PNG into the screenshot folder, named by the tick.
+    // Every --every N ticks of a --screenshot run, once per tick, after the frame is drawn.
+    void SaveScreenshotIfDue();
     void SaveScreenshot();
 
     tActionState m_actions{};

@@ -10,6 +10,7 @@
 #include "data/Options.h"
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
+#include "frontend/AIPlayVideoFile.h"
 #include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
@@ -151,14 +152,30 @@ HResult CMyD3DApplication::RenderFrame() {
     if (options.bRenderEggs)
         CLevelManager::GetInstance().RenderEggs(device);
     device.EndScene();
+    SaveScreenshotIfDue();
+    return kOk;
+}
 
+bool CMyD3DApplication::RenderVideoFrame() {
+    RenderDevice& device = *m_device;
+    if (DeviceFailed(device.BeginScene()))
+        return false;
+    if (CAIPlayVideoFile* clip = CAIPlayVideoFile::GetShowing())
+        clip->DrawPicture(device);
+    else
+        device.Clear(ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil, 0x00000000u, 1.0f, 0);
+    device.EndScene();
+    SaveScreenshotIfDue();
+    return true;
+}
+
+void CMyD3DApplication::SaveScreenshotIfDue() {
     const int every = m_runOptions.screenshotEvery;
     if (every > 0 && !m_runOptions.screenshotFolder.empty() && m_tickCount % every == 0 &&
         m_tickCount != m_lastScreenshotTick) {
         m_lastScreenshotTick = m_tickCount;
         SaveScreenshot();
     }
-    return kOk;
 }
 
 void CMyD3DApplication::SaveScreenshot() {
