@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 int RunXml2Lbm(int argc, char** argv);
 int RunLbm2Xml(int argc, char** argv);
@@ -13,7 +14,12 @@ int RunGrp(int argc, char** argv);
 int RunGenSound(int argc, char** argv);
 int RunGenFont(int argc, char** argv);
 int RunGenMesh(int argc, char** argv);
+int RunGenVideo(int argc, char** argv);
 
 // Engine path (Z:\...) of a path given on the command line, absolute or relative to the
 // current folder.
 [[nodiscard]] std::string HostToEnginePath(std::string_view hostPath);
+
+// The intro clip's sound, `seconds` long, mono at the rate it returns in `rate`; the same
+// synthesis as the game's other sounds.
+[[nodiscard]] std::vector<float> SynthesiseIntroSound(double seconds, int& rate);

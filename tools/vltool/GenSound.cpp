@@ -389,6 +389,20 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
+std::vector<float> SynthesiseIntroSound(double seconds, int& rate) {
+    rate = kRate;
+    // The ship's engine rising as it flies in, and a minor chord under the title.
+    Mono sound = Sweep(seconds, 55.0, 220.0, EWave::Saw, seconds * 0.6, 0.01);
+    for (const int note : {57, 60, 64, 69}) {
+        Mono chord(static_cast<size_t>(Frames(seconds * 0.4)));
+        chord = Mix(chord, Notes({{note, seconds * 0.6}}, EWave::Triangle, seconds * 0.3), 1.0f);
+        sound = Mix(sound, chord, 0.35f);
+    }
+    sound.resize(static_cast<size_t>(Frames(seconds)));
+    Normalise(sound, 0.7f);
+    return sound;
+}
+
 int RunGenSound(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "vltool gensound: expected one argument, the output folder\n");

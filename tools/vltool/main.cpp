@@ -28,6 +28,8 @@ constexpr tCommand kCommands[] = {
     {"fontgen", "fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [WIDTH]  render a TrueType font into a glyph image + font file",
      RunGenFont},
     {"genmesh", "genmesh OUTDIR                write the simple models (.x) and their textures into OUTDIR/Models", RunGenMesh},
+    {"genvideo", "genvideo OUT.ogv              render and encode the intro clip (Theora pictures, Vorbis sound)",
+     RunGenVideo},
 };
 
 void PrintUsage(FILE* out) {
