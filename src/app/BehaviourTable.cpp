@@ -3,10 +3,14 @@
 // The behaviour table is composed here, at the top of the program, because it names the
 // behaviour classes of every subsystem; the entity layer only looks names up in it.
 
+#include "entities/behaviours/HealthBar.h"
 #include "entities/behaviours/LaserLifetime.h"
 #include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/Movement.h"
 #include "entities/behaviours/NoPhysics.h"
+#include "entities/behaviours/Physics.h"
+#include "entities/behaviours/PhysicsBlast.h"
+#include "entities/behaviours/PhysicsShots.h"
 #include "entities/behaviours/Rotation.h"
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
@@ -47,6 +51,17 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIAnimateTextureCoordinates", &CreateAI<CAIAnimateTextureCoordinates>},
     {"CAINoPhysics", &CreateAI<CAINoPhysics>},
     {"CAIDefaultPhysics", &CreateAI<CAIDefaultPhysics>},
+    {"CAIDefaultEnemyPhysics", &CreateAI<CAIDefaultEnemyPhysics>},
+    {"CAIFollowEnemyPhysics", &CreateAI<CAIFollowEnemyPhysics>},
+    {"CAIExplosionHitPhysics", &CreateAI<CAIExplosionHitPhysics>},
+    {"CAICameraHitPhysics", &CreateAI<CAICameraHitPhysics>},
+    {"CAIHeatSeekerPhysics", &CreateAI<CAIHeatSeekerPhysics>},
+    {"CAIReturnToGroundPhysics", &CreateAI<CAIReturnToGroundPhysics>},
+    {"CAIRicochetLaserPhysics", &CreateAI<CAIRicochetLaserPhysics>},
+    {"CAIDischargeLaserPhysics", &CreateAI<CAIDischargeLaserPhysics>},
+    {"CAIHoldUpDirectionPhysics", &CreateAI<CAIHoldUpDirectionPhysics>},
+    {"CAIHealthBarPhysics", &CreateAI<CAIHealthBarPhysics>},
+    {"CAINukeExplosionPhysics", &CreateAI<CAINukeExplosionPhysics>},
     {"CAIDefaultLifeTime", &CreateAI<CAIDefaultLifeTime>},
     {"CAIDefaultEnemyLifeTime", &CreateAI<CAIDefaultEnemyLifeTime>},
     {"CAIEnemyLifeTime", &CreateAI<CAIEnemyLifeTime>},

@@ -266,3 +266,32 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b0, float t)
     return Quaternion{a.x * ka + b.x * kb, a.y * ka + b.y * kb, a.z * ka + b.z * kb, a.w * ka + b.w * kb}
         .Normalized();
 }
+
+Quaternion Quaternion::FromRotation(const Matrix4& m) {
+    Quaternion q;
+    const float trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m.m[1][2] - m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s, (m.m[0][1] - m.m[1][0]) / s,
+             0.25f * s};
+    } else if (m.m[0][0] > m.m[1][1] && m.m[0][0] > m.m[2][2]) {
+        const float s = std::sqrt(1.0f + m.m[0][0] - m.m[1][1] - m.m[2][2]) * 2.0f;
+        q = {0.25f * s, (m.m[0][1] + m.m[1][0]) / s, (m.m[2][0] + m.m[0][2]) / s,
+             (m.m[1][2] - m.m[2][1]) / s};
+    } else if (m.m[1][1] > m.m[2][2]) {
+        const float s = std::sqrt(1.0f + m.m[1][1] - m.m[0][0] - m.m[2][2]) * 2.0f;
+        q = {(m.m[0][1] + m.m[1][0]) / s, 0.25f * s, (m.m[1][2] + m.m[2][1]) / s,
+             (m.m[2][0] - m.m[0][2]) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m.m[2][2] - m.m[0][0] - m.m[1][1]) * 2.0f;
+        q = {(m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] + m.m[2][1]) / s, 0.25f * s,
+             (m.m[0][1] - m.m[1][0]) / s};
+    }
+    // A degenerate matrix (zero scale) has no rotation to report.
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        return Quaternion{};
+    q = q.Normalized();
+    if (q.w < 0.0f)
+        q = {-q.x, -q.y, -q.z, -q.w};
+    return q;
+}

@@ -41,6 +41,8 @@ struct Vec4 {
     constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
+struct Matrix4;
+
 struct Quaternion {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
     constexpr Quaternion() = default;
@@ -53,6 +55,9 @@ struct Quaternion {
     [[nodiscard]] Quaternion operator*(const Quaternion& o) const;
     [[nodiscard]] Quaternion Normalized() const;
     [[nodiscard]] static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+    // Unit quaternion of the rotation part of `m` (trace method), with w >= 0; the identity for
+    // a degenerate (zero-scale) matrix.
+    [[nodiscard]] static Quaternion FromRotation(const Matrix4& m);
 };
 
 struct Matrix4 {

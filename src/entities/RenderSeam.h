@@ -36,6 +36,8 @@ struct tEntityRenderHooks {
     void (*SetColor)(CModel* model, uint32_t argb) = nullptr;
     // Sets the model's texture translation (u, v) and switches its texture transform on.
     void (*SetTextureTranslation)(CModel* model, float u, float v) = nullptr;
+    // Sets the v scale of the model's texture transform and switches it on (stretched beams).
+    void (*SetTextureScaleV)(CModel* model, float scale) = nullptr;
     void (*RenderModel)(CModel* model, const Matrix4& world) = nullptr;
     void (*RenderShadow)(CModel* model, const Matrix4& world) = nullptr;
     // Forwards a device event (`device` given for Init); false on failure.

@@ -4,38 +4,10 @@
 
 #include "log/DebugLog.h"
 #include "data/Xml.h"
+#include "entities/HitManager.h"
+#include "entities/behaviours/HealthBar.h"
 
 namespace {
-
-// Unit quaternion of the rotation part of `m` (trace method), with w >= 0.
-Quaternion QuaternionFromMatrix(const Matrix4& m) {
-    Quaternion q;
-    const float trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    if (trace > 0.0f) {
-        const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = {(m.m[1][2] - m.m[2][1]) / s, (m.m[2][0] - m.m[0][2]) / s, (m.m[0][1] - m.m[1][0]) / s,
-             0.25f * s};
-    } else if (m.m[0][0] > m.m[1][1] && m.m[0][0] > m.m[2][2]) {
-        const float s = std::sqrt(1.0f + m.m[0][0] - m.m[1][1] - m.m[2][2]) * 2.0f;
-        q = {0.25f * s, (m.m[0][1] + m.m[1][0]) / s, (m.m[2][0] + m.m[0][2]) / s,
-             (m.m[1][2] - m.m[2][1]) / s};
-    } else if (m.m[1][1] > m.m[2][2]) {
-        const float s = std::sqrt(1.0f + m.m[1][1] - m.m[0][0] - m.m[2][2]) * 2.0f;
-        q = {(m.m[0][1] + m.m[1][0]) / s, 0.25f * s, (m.m[1][2] + m.m[2][1]) / s,
-             (m.m[2][0] - m.m[0][2]) / s};
-    } else {
-        const float s = std::sqrt(1.0f + m.m[2][2] - m.m[0][0] - m.m[1][1]) * 2.0f;
-        q = {(m.m[2][0] + m.m[0][2]) / s, (m.m[1][2] + m.m[2][1]) / s, 0.25f * s,
-             (m.m[0][1] - m.m[1][0]) / s};
-    }
-    // A degenerate matrix (zero scale) has no rotation to report.
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-        return Quaternion{};
-    q = q.Normalized();
-    if (q.w < 0.0f)
-        q = {-q.x, -q.y, -q.z, -q.w};
-    return q;
-}
 
 void AccumulateHitPoints(CEntity* entity, int32_t& current, int32_t& initial) {
     if (const enEntityHitPoints* hp = entity->AsHitPoints()) {
@@ -78,7 +50,7 @@ void enEntityAngularVelocity::MonitorAngularVelocity() {
     }
     Matrix4 lastInverse;
     rotation =
-        lastWorldMatrix.Inverse(lastInverse) ? QuaternionFromMatrix(lastInverse * worldMatrix) : Quaternion{};
+        lastWorldMatrix.Inverse(lastInverse) ? Quaternion::FromRotation(lastInverse * worldMatrix) : Quaternion{};
     lastWorldMatrix = worldMatrix;
 }
 
@@ -130,8 +102,8 @@ void CVLEntity::ApplyDamage(int32_t damage, uint32_t attackerGroups) {
         root = root->GetParent();
     if (CVLEntity* vlRoot = root->AsVLEntity())
         vlRoot->lastDamageGroups = attackerGroups;
-    // Damaged members of "Enemy" or "Meteorit" (0x0A) show or refresh their health bar here once the
-    // health-bar physics exists.
+    if (ownHitGroups & (HitGroup::Enemy | HitGroup::Meteorit))
+        ShowHealthBar(*this);
 }
 
 void GetHitPoints(CEntity* entity, int32_t& current, int32_t& initial, bool wholeObject) {

@@ -21,6 +21,8 @@ class enEntityLinearVelocity : public virtual CEntity {
 public:
     void MonitorLinearVelocity();
     [[nodiscard]] const Vec3& GetLinearVelocity() const noexcept { return velocity; }
+    // An outside push (a blast) joins the measured movement of this tick.
+    void AddToLinearVelocity(const Vec3& push) noexcept { velocity += push; }
 
 protected:
     Vec3 velocity;

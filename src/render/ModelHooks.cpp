@@ -56,6 +56,10 @@ void InstallModelRenderHooks() {
         model->textureMatrix.m[2][1] = v;
         model->bTextureTransform = true;
     };
+    hooks.SetTextureScaleV = [](CModel* model, float scale) {
+        model->textureMatrix.m[1][1] = scale;
+        model->bTextureTransform = true;
+    };
     hooks.RenderModel = [](CModel* model, const Matrix4& world) { model->Render(world); };
     hooks.RenderShadow = [](CModel* model, const Matrix4& world) { model->RenderShadow(world); };
     hooks.ModelDeviceEvent = ModelDeviceEvent;
