@@ -3,6 +3,7 @@
 // The behaviour table is composed here, at the top of the program, because it names the
 // behaviour classes of every subsystem; the entity layer only looks names up in it.
 
+#include "entities/behaviours/Effects.h"
 #include "entities/behaviours/HealthBar.h"
 #include "entities/behaviours/LaserLifetime.h"
 #include "entities/behaviours/Lifetime.h"
@@ -78,6 +79,10 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAISpawnDynamicLight", &CreateAI<CAISpawnDynamicLight>},
     {"CAINFSLifeTime", &CreateAI<CAINFSLifeTime>},
     {"CAIMoveByCircle", &CreateAI<CAIMoveByCircle>},
+    {"CAIParticleGenerator", &CreateAI<CAIParticleGenerator>},
+    {"CAIBlinkAlpha", &CreateAI<CAIBlinkAlpha>},
+    {"CAIShowOnIntEquals", &CreateAI<CAIShowOnIntEquals>},
+    {"CAIShowOnBool", &CreateAI<CAIShowOnBool>},
     {"CAIPlayVideoFile", &CreateAI<CAIPlayVideoFile>},
     {"CAIUpdateZevezodozBrokerInfo", &CreateAI<CAIUpdateZevezodozBrokerInfo>},
     {"CAIInputController", &CreateAI<CAIInputController>},
@@ -86,6 +91,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIVendorAutoPilot", &CreateAI<CAIVendorAutoPilot>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
+    {"CAIPlaySound", &CreateAI<CAIPlaySound>},
 };
 
 } // namespace
