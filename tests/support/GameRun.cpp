@@ -1,8 +1,10 @@
 #include "support/GameRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/XmlFixture.h"
 
@@ -40,4 +42,18 @@ int GameRunTest::Run(const std::string& arguments) {
 
 void GameRunTest::WriteUserOptions(const std::string& xml) {
     WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml", xml);
+}
+
+std::string GameRunTest::ReadAllLogs() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const stdfs::directory_entry& entry :
+         stdfs::directory_iterator(stdfs::path(game.Host()) / "DebugLogs", ec))
+        names.push_back(entry.path().filename().string());
+    // Numbered with four digits, so the names sort in the order the files were written.
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += game.ReadText("DebugLogs/" + name);
+    return text;
 }

@@ -17,6 +17,8 @@ protected:
     int Run(const std::string& arguments);
     // Options.xml in the per-user folder, as the game reads it at start.
     void WriteUserOptions(const std::string& xml);
+    // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
+    [[nodiscard]] std::string ReadAllLogs() const;
 
     TempFolder game;
 };

@@ -1,6 +1,6 @@
 // vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
 // sphere, a ship-like wedge with its shadow frame, a ring, a floor plane, the player fighter's
-// hull and wing and a rocket, each with normals,
+// hull and wing, a rocket, a beam strip and the frame and fill of a health bar, each with normals,
 // texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
 // 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
 //
@@ -139,6 +139,19 @@ tShape Plane(float half, float tiles) {
                                   (c[0] + 1) * 0.5f * tiles,
                                   (1 - c[1]) * 0.5f * tiles});
     // Seen from +z (x right, y up... as the device sees it from above): clockwise.
+    shape.Triangle(0, 3, 2);
+    shape.Triangle(0, 2, 1);
+    return shape;
+}
+
+// A flat rectangle in the plane z = `z`, facing +z, its texture stretched over it once (u along
+// x, v along y): beams, bars. Models using it draw both sides.
+tShape Quad(float x0, float x1, float y0, float y1, float z) {
+    tShape shape;
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const auto& c : corners)
+        shape.vertices.push_back(
+            {{x0 + c[0] * (x1 - x0), y0 + c[1] * (y1 - y0), z}, {0, 0, 1}, c[0], 1 - c[1]});
     shape.Triangle(0, 3, 2);
     shape.Triangle(0, 2, 1);
     return shape;
@@ -334,6 +347,22 @@ uint32_t StripePixel(int x, int y) {
     return (x / 8) % 2 ? Rgb(230, 180, 40) : Rgb(60, 50, 40);
 }
 
+// A lightning streak along v: a bright core across u, flickering bands along v that show when the
+// texture scrolls; transparent at the sides.
+uint32_t BeamPixel(int x, int y) {
+    const float u = (static_cast<float>(x) + 0.5f) / 64.0f, v = (static_cast<float>(y) + 0.5f) / 64.0f;
+    const float across = 1.0f - std::fabs(2.0f * u - 1.0f);
+    const float bands = v * 6.2831853f;
+    const float flicker = 0.65f + 0.35f * std::sin(bands * 4.0f + 3.0f * std::sin(bands * 3.0f));
+    const float k = across * across * flicker;
+    return Rgb(int(180 * k + 60 * k * k), int(220 * k + 35 * k * k), 255, int(255 * k));
+}
+
+// Plain white with a grey rim: tinted by the model's colour into frames and fills of bars.
+uint32_t BarPixel(int x, int y) {
+    return (x < 2 || y < 2 || x > 61 || y > 61) ? Rgb(150, 150, 150) : Rgb(255, 255, 255);
+}
+
 bool WriteFile(const std::string& folder, const std::string& name, const void* data, size_t size) {
     const std::string path = folder + "\\" + name;
     if (FileSystem::WriteFileAtomic(path, data, size))
@@ -367,6 +396,9 @@ int RunGenMesh(int argc, char** argv) {
         {"Fuselage.x", "Fuselage", Fuselage(), "Hull.tga", true},
         {"Wing.x", "Wing", Wing(), "Hull.tga", true},
         {"Rocket.x", "Rocket", Rocket(), "Stripes.tga", false},
+        {"Beam.x", "Beam", Quad(-0.2f, 0.2f, 0.0f, 1.0f, 0.0f), "Beam.tga", false},
+        {"Bar.x", "Bar", Quad(-1.0f, 1.0f, -0.15f, 0.15f, 0.0f), "Bar.tga", false},
+        {"BarFill.x", "BarFill", Quad(-0.95f, 0.95f, -0.1f, 0.1f, 0.02f), "Bar.tga", false},
     };
     for (const tModel& model : models) {
         const std::string text = XFile(model.frame, model.shape, model.texture, model.shadow);
@@ -379,7 +411,9 @@ int RunGenMesh(int argc, char** argv) {
     } textures[] = {{"Hull.tga", HullPixel},
                     {"Checker.tga", CheckerPixel},
                     {"Glow.tga", GlowPixel},
-                    {"Stripes.tga", StripePixel}};
+                    {"Stripes.tga", StripePixel},
+                    {"Beam.tga", BeamPixel},
+                    {"Bar.tga", BarPixel}};
     for (const auto& texture : textures) {
         const std::vector<uint8_t> bytes = Tga(texture.pixel);
         if (!WriteFile(folder, texture.name, bytes.data(), bytes.size()))
