@@ -1,6 +1,7 @@
 // The physics scene started from the command line: the ship's laser bolts and homing rockets
 // meet the drones and the chaser, enemies show health bars and blow up, and the effects around
-// them (sparks, smoke, blasts, camera shakes, the beacon's chimes) come and go as their data says.
+// them (sparks, smoke, blasts with their lights, camera shakes, the beacon's chimes) come and go as their
+// data says.
 
 #include <initializer_list>
 #include <string>
@@ -48,6 +49,9 @@ TEST_F(PhysicsSceneRun, ShotsAndRocketsBringTheEnemiesDown) {
         EXPECT_EQ(1, Count(log, std::string("Entity \"") + enemy + "\" was killed.")) << enemy;
     EXPECT_EQ(4, Count(log, "Entity \"Physics Shake\" was killed."));
     EXPECT_EQ(4, Count(log, "Entity \"Health Bar\" was killed."));
+    // Each blast (of a rocket or of a dying enemy) comes with its light.
+    EXPECT_EQ(Count(log, "Entity \"Physics Blast\" was killed."),
+              Count(log, "Entity \"Physics Flash\" was killed."));
     ExpectInOrder(log, {"Load scene: Physics.xml.", "\\Sound\\explosion_big.wav\n"});
     // Sparks, smoke and the beacon's two chimes.
     EXPECT_GT(Count(log, "Entity \"Physics Spark\" was killed."), 4);

@@ -203,13 +203,13 @@ protected:
         GetBroker().SetIntSubParameter("Zevezodoz\\Weapons\\iEnergy", 5);
     }
     // A beam held at (0, -5, 0) by its trajectory, as the ship's would hold it.
-    CEntity* Beam(const std::string& name, const char* extra = "iEnergy=\"2\"") const {
+    CEntity* Beam(const std::string& name, const char* extra = "iEnergy=\"2\" fTargetLockAngle=\"30\"") const {
         WriteEntity(name + ".xml",
                     "<Entity Name=\"" + name +
                         "\"><Model FileName=\"Cube.xml\"/><AIList>"
                         "<PrefixAIList><AI Name=\"CAIPosition\" p3Position=\"0,-5,0\"/></PrefixAIList>"
                         "<AIPhysics Name=\"CAIDischargeLaserPhysics\" sTargetHitGroups=\"Enemy\" "
-                        "iDamage=\"3\" fTargetLockAngle=\"30\" " +
+                        "iDamage=\"3\" " +
                         std::string(extra) + "/></AIList></Entity>");
         return Create(name + ".xml");
     }
@@ -228,7 +228,7 @@ TEST_F(DischargeTest, BeamStretchesToItsTargetFacingTheCameraWhileTheEnergyLasts
     CEntity* enemy = Target("Enemy", {3, -13, 0});
     Target("Far", {0, -30, 0});
     Tick();
-    CEntity* beam = Beam("Beam", R"(iEnergy="2" p3TextureScrollSpeed="0.25,0.5,0")");
+    CEntity* beam = Beam("Beam", R"(iEnergy="2" fTargetLockAngle="30" p3TextureScrollSpeed="0.25,0.5,0")");
     const int expectedEnergy[] = {3, 1, 1};
     const bool expectedVisible[] = {true, true, false};
     for (int tick = 0; tick < 3; ++tick) {
@@ -274,7 +274,7 @@ TEST_F(DischargeTest, TwoBeamsTakeTwoTargetsAndAGoneTargetIsReleasedById) {
     CEntity* far = Target("Far", {1, -12, 0});
     Tick();
     CEntity* first = Beam("First");
-    CEntity* second = Beam("Second", R"(iEnergy="0")");
+    CEntity* second = Beam("Second", R"(iEnergy="0" fTargetLockAngle="30")");
     Tick();
     const auto& firstBeam = dynamic_cast<CAIDischargeLaserPhysics&>(*first->GetPhysicsAI());
     const auto& secondBeam = dynamic_cast<CAIDischargeLaserPhysics&>(*second->GetPhysicsAI());
@@ -285,4 +285,33 @@ TEST_F(DischargeTest, TwoBeamsTakeTwoTargetsAndAGoneTargetIsReleasedById) {
     Tick();
     EXPECT_EQ(-1, firstBeam.GetTargetId()) << "the far one is taken by the other beam";
     EXPECT_EQ((std::vector<int32_t>{far->id}), CAIDischargeLaserPhysics::GetTakenTargets());
+}
+
+TEST_F(DischargeTest, BeamWithNoLengthHidesAndABeamAlongTheLineOfSightStaysFinite) {
+    // A wide cone takes a target standing on the beam's own origin: nothing to stretch, so the
+    // beam hides, strikes nothing and spends nothing.
+    CEntity* onTop = Target("OnTop", {0, -5, 0});
+    Tick();
+    CEntity* beam = Beam("Wide", R"(iEnergy="2" fTargetLockAngle="100")");
+    Tick();
+    ExpectFinite(beam->worldMatrix);
+    ExpectFinite(beam->localMatrix);
+    EXPECT_FALSE(beam->effectiveVisible);
+    EXPECT_EQ(5, Energy());
+    EXPECT_EQ(100, HitPoints(onTop));
+    beam->Kill();
+    onTop->Kill();
+    Tick();
+
+    // A target straight down the camera's line of sight: no turn faces the camera, the beam is
+    // drawn as it is, without NaNs.
+    const Vec3 view = CCameraManager::GetInstance().GetViewDirection();
+    CEntity* along = Target("Along", Vec3{0, -5, 0} + view * 6.0f);
+    Tick();
+    CEntity* sight = Beam("Sight", R"(iEnergy="2" fTargetLockAngle="60")");
+    Tick();
+    ExpectFinite(sight->worldMatrix);
+    EXPECT_TRUE(sight->effectiveVisible);
+    ExpectVecNear(view * 6.0f, sight->worldMatrix.GetRow(1));
+    EXPECT_EQ(97, HitPoints(along));
 }

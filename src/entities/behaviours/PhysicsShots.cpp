@@ -241,10 +241,19 @@ bool CAIDischargeLaserPhysics::PlaceBeam(const Vec3& from, const Vec3& to) {
     if (length <= kEpsilon)
         return false;
     const Matrix4 alongBeam = ShortestArcMatrix({0.0f, 1.0f, 0.0f}, beam);
-    // Turn the flat beam about its own axis to face the camera; a beam along the line of sight
-    // has no such turn and is drawn as it is.
-    const Vec3 facing = Cross(CCameraManager::GetInstance().GetViewDirection(), alongBeam.GetRow(1));
-    const Matrix4 faceCamera = ShortestArcMatrix(alongBeam.GetRow(0), facing);
+    // Turn the flat beam about its own axis until its width lies across the line of sight, so it
+    // faces the camera. The turn is taken about the beam's axis explicitly (a half turn has no
+    // shortest arc), and a beam along the line of sight, which no turn can show better, keeps
+    // its width where it is.
+    const Vec3 axis = alongBeam.GetRow(1);
+    const Vec3 width = alongBeam.GetRow(0);
+    const Vec3 facing = Cross(CCameraManager::GetInstance().GetViewDirection(), axis);
+    Matrix4 faceCamera;
+    if (LengthSq(facing) > 1e-6f) {
+        const Vec3 across = Normalize(facing);
+        faceCamera =
+            Matrix4::RotationAxis(axis, std::atan2(Dot(Cross(width, across), axis), Dot(width, across)));
+    }
     Matrix4 world = Matrix4::Scaling(1.0f, length, 1.0f) * alongBeam * faceCamera;
     world.SetTranslation(from);
     entity->worldMatrix = world;
