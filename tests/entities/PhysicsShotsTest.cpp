@@ -203,7 +203,8 @@ protected:
         GetBroker().SetIntSubParameter("Zevezodoz\\Weapons\\iEnergy", 5);
     }
     // A beam held at (0, -5, 0) by its trajectory, as the ship's would hold it.
-    CEntity* Beam(const std::string& name, const char* extra = "iEnergy=\"2\" fTargetLockAngle=\"30\"") const {
+    CEntity* Beam(const std::string& name,
+                  const char* extra = "iEnergy=\"2\" fTargetLockAngle=\"30\"") const {
         WriteEntity(name + ".xml",
                     "<Entity Name=\"" + name +
                         "\"><Model FileName=\"Cube.xml\"/><AIList>"
@@ -314,4 +315,23 @@ TEST_F(DischargeTest, BeamWithNoLengthHidesAndABeamAlongTheLineOfSightStaysFinit
     EXPECT_TRUE(sight->effectiveVisible);
     ExpectVecNear(view * 6.0f, sight->worldMatrix.GetRow(1));
     EXPECT_EQ(97, HitPoints(along));
+}
+
+TEST_F(ShotsTest, HeatSeekerLosingItsTargetFliesStraightThatTickAndLooksAgainInTheNext) {
+    CEntity* ahead = Target("Ahead", {2, -10, 0});
+    CEntity* behind = Target("Behind", {-2, 10, 0});
+    CEntity* rocket =
+        Shot("Rocket", {0, 0, 0}, R"(<AIPhysics Name="CAIHeatSeekerPhysics" sTargetHitGroups="Enemy"/>)");
+    Tick();
+    Tick();
+    ASSERT_EQ(ahead, TargetOf(rocket));
+    // Turned round: the target is now behind it, the other one ahead.
+    rocket->localMatrix =
+        Matrix4::RotationZ(kPi) * Matrix4::Translation(rocket->localMatrix.GetTranslation());
+    const Vec3 heading = ForwardOf(rocket->localMatrix);
+    Tick();
+    EXPECT_EQ(nullptr, TargetOf(rocket));
+    ExpectVecNear(heading, ForwardOf(rocket->localMatrix));
+    Tick();
+    EXPECT_EQ(behind, TargetOf(rocket));
 }
