@@ -128,3 +128,16 @@ TEST_F(HealthBarTest, OnlyEnemiesAndMeteoritesShowBarsAndAMissingCatalogueEntryI
     EXPECT_EQ(0, CountBars());
     EXPECT_EQ(1, CountInLog("Entity Manager Warning: Can't create entity by name: Health Bar"));
 }
+
+TEST_F(HealthBarTest, ABarWithoutItsPhysicsIsDroppedAtOnceInsteadOfPilingUp) {
+    WriteEntity("HealthBar.xml",
+                R"(<Entity Name="Health Bar"><Model FileName="Frame.xml"/><AIList/></Entity>)");
+    CEntity* enemy = Create("Enemy.xml");
+    Tick();
+    for (int hit = 0; hit < 3; ++hit) {
+        Manager().ApplyDamage(enemy, 1, 0x10);
+        Tick();
+    }
+    EXPECT_EQ(0, CountBars());
+    EXPECT_EQ(3, CountInLog("Warning: \"Health Bar\" has no CAIHealthBarPhysics; no health bar is shown."));
+}

@@ -8,6 +8,7 @@
 #include "entities/EntityManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/PhysicsMath.h"
+#include "log/DebugLog.h"
 
 std::vector<CAIHealthBarPhysics::tRegistration> CAIHealthBarPhysics::s_register;
 
@@ -104,8 +105,14 @@ void ShowHealthBar(CEntity& damaged) {
     CEntity* bar = manager.CreateEntityByName("Health Bar");
     if (!bar)
         return;
-    if (auto* physics = dynamic_cast<CAIHealthBarPhysics*>(bar->GetPhysicsAI())) {
-        physics->SetTarget(target);
-        CAIHealthBarPhysics::s_register.push_back({target->id, bar->id, bar});
+    auto* physics = dynamic_cast<CAIHealthBarPhysics*>(bar->GetPhysicsAI());
+    if (!physics) {
+        // A bar nothing keeps track of would stay for good, one more with every hit.
+        CDebugLog::GetInstance().WriteLevel(
+            2, "Warning: \"Health Bar\" has no CAIHealthBarPhysics; no health bar is shown.");
+        bar->Kill();
+        return;
     }
+    physics->SetTarget(target);
+    CAIHealthBarPhysics::s_register.push_back({target->id, bar->id, bar});
 }
