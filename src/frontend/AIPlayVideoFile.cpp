@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Tick.h"
+#include "data/MessageQueue.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
 #include "input/InputDeviceManager.h"
@@ -49,11 +50,12 @@ CAIPlayVideoFile::CAIPlayVideoFile(const enXml& node) : C_AI(node) {
     SetVideoPlaying(true);
     bHoldsFlag = true;
     node.GetBoolAttribute("bSkippable", bSkippable);
+    node.GetStringAttribute("sSceneToStart", sSceneToStart);
     std::string fileName;
     node.GetStringAttribute("sFileName", fileName);
     if (fileName.empty()) {
         // Nothing will play, so nothing may keep the game from drawing.
-        StopAndRelease();
+        Finish();
         return;
     }
     const enXml* root = node.GetRoot();
@@ -83,7 +85,7 @@ void CAIPlayVideoFile::StartPlayback() {
         CDebugLog::GetInstance().WriteLevel(1, "FAILED(hr=0x%x) in %s",
                                             static_cast<unsigned>(m_player->GetFailureCode()),
                                             m_player->GetFailedStep());
-        StopAndRelease();
+        Finish();
         return;
     }
     bAudioOnly = !m_player->HasVideo();
@@ -95,12 +97,22 @@ void CAIPlayVideoFile::Tick() {
         return;
     const CInputDeviceManager* input = CInputDeviceManager::PeekInstance();
     if (bSkippable && input && input->AnyInput()) {
-        StopAndRelease();
+        Finish();
         return;
     }
     m_player->Advance(static_cast<double>(g_fTickLength));
     if (m_player->IsFinished())
-        StopAndRelease();
+        Finish();
+}
+
+void CAIPlayVideoFile::Finish() {
+    StopAndRelease();
+    if (!sSceneToStart.empty()) {
+        tMessage load;
+        load.type = eMessageType::LoadScene;
+        load.arguments = sSceneToStart;
+        CMessagesBroker::GetInstance().PostMessage(load);
+    }
 }
 
 void CAIPlayVideoFile::StopAndRelease() {

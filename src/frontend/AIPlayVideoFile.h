@@ -19,7 +19,9 @@ class Texture;
 class CAIPlayVideoFile final : public C_AI {
 public:
     // "sFileName": the clip, resolved against the file that carries the behaviour (empty: nothing
-    // to play). "bSkippable": a key or a click ends the clip (intro clips).
+    // to play). "bSkippable": a key or a click ends the clip (intro clips). "sSceneToStart": the
+    // scene loaded once the clip has ended, been skipped or failed to start (not when the entity
+    // goes first), so a clip can lead into what follows it.
     explicit CAIPlayVideoFile(const enXml& node);
     ~CAIPlayVideoFile() override;
 
@@ -42,12 +44,15 @@ public:
 
 private:
     void StartPlayback();
+    // The clip is over: stops it and starts the next scene, if one is named.
+    void Finish();
     // Stops the clip and releases what was obtained, clears the path and the flag; does
     // nothing once nothing plays.
     void StopAndRelease();
     void UploadPicture(RenderDevice& device);
 
     std::string sFilePath;
+    std::string sSceneToStart;
     bool bSkippable = false;
     bool bAudioOnly = false;
     bool bHoldsFlag = false; // this clip set the application's flag and has not cleared it

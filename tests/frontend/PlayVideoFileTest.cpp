@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/MessageQueue.h"
 #include "data/Options.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
@@ -37,6 +38,7 @@ protected:
     void TearDown() override {
         CAIPlayVideoFile::SetVideoPlayingHandler(nullptr);
         CInputDeviceManager::DestroyInstance();
+        CMessagesBroker::DestroyInstance();
         Audio::Free();
         CDebugLog::DestroyInstance();
         CGlobalOptions::DestroyInstance();
@@ -191,6 +193,44 @@ TEST_F(PlayVideoFileTest, SkippableClipEndsAtAKeyAndOthersPlayOn) {
     plain->Tick();
     EXPECT_FALSE(static_cast<CAIPlayVideoFile&>(*skippable).IsPlaying());
     EXPECT_TRUE(static_cast<CAIPlayVideoFile&>(*plain).IsPlaying());
+}
+
+TEST_F(PlayVideoFileTest, NextSceneStartsWhenTheClipEndsIsSkippedOrFailsButNotWhenTheEntityGoesFirst) {
+    ASSERT_EQ(CInputDeviceManager::GetInstance().Init(std::make_unique<CScriptedInputBackend>()), 0);
+    WriteClip("Videos/Clip.avi", EVideoCodec::Mpeg4);
+    enum class EHow { PlayedOut, Skipped, Missing, Destroyed };
+    const struct {
+        EHow how;
+        bool loads;
+    } cases[] = {
+        {EHow::PlayedOut, true}, {EHow::Skipped, true}, {EHow::Missing, true}, {EHow::Destroyed, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        CMessagesBroker::DestroyInstance();
+        const char* file = c.how == EHow::Missing ? "Videos\\Missing.avi" : "Videos\\Clip.avi";
+        std::unique_ptr<C_AI> ai = Make(file, "bSkippable=\"true\" sSceneToStart=\"Pictures.xml\"");
+        auto& clip = static_cast<CAIPlayVideoFile&>(*ai);
+        if (c.how == EHow::PlayedOut || c.how == EHow::Destroyed) {
+            clip.Tick();
+            EXPECT_EQ(CMessagesBroker::GetInstance().GetPendingCount(), 0u) << "nothing while it plays";
+        }
+        if (c.how == EHow::PlayedOut)
+            PlayOut(*ai);
+        if (c.how == EHow::Skipped) {
+            CInputDeviceManager::GetInstance().OnKeyDownMessage();
+            clip.Tick();
+            CInputDeviceManager::GetInstance().ClearTypedText();
+        }
+        ai.reset();
+        CMessagesBroker& messages = CMessagesBroker::GetInstance();
+        ASSERT_EQ(messages.GetPendingCount(), c.loads ? 1u : 0u);
+        if (c.loads) {
+            messages.DeliverNext();
+            ASSERT_EQ(messages.GetCurrentMessages().size(), 1u);
+            EXPECT_EQ(messages.GetCurrentMessages().front().type, eMessageType::LoadScene);
+            EXPECT_EQ(messages.GetCurrentMessages().front().arguments, "Pictures.xml");
+        }
+    }
 }
 
 } // namespace
