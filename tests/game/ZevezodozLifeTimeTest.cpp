@@ -22,7 +22,8 @@ protected:
         WriteCatalogue({"Debris", "Flash", "Menu"});
         WriteFile("Scenes/GameOver.xml", R"(<Scene><AllEntities><Entity Name="Menu"/></AllEntities></Scene>)");
         for (const char* part : {"WingR", "WingL", "EngineR"})
-            WriteEntity(std::string(part) + ".xml", ShipEntityXml(std::string("Name=\"") + part + "\""));
+            WriteEntity(std::string(part) + ".xml",
+                        ShipEntityXml(std::string("Name=\"") + part + "\" sHitGroup=\"Zevezodoz\""));
         WriteEntity("Plain.xml", ShipEntityXml(R"(Name="EngineL" sClassID="CEntity")"));
     }
 
@@ -59,6 +60,9 @@ protected:
         return value;
     }
     static bool Bool(const std::string& path) { return Broker().GetBoolSubParameterDefault(path, false); }
+    static CEntity* FindEntity(const char* name) {
+        return enEntityManager::GetInstance().FindEntityByName(name);
+    }
     static void EndImmortality() {
         Broker().SetBoolSubParameter("Zevezodoz\\State\\bImmortal", false);
     }
@@ -254,6 +258,25 @@ TEST_F(ZevezodozLifeTimeTest, RammingHurtsBothByTheOverlapTheEnemyAndTheShip) {
         }
         enEntityManager::GetInstance().DeleteAllEntities();
     }
+}
+
+TEST_F(ZevezodozLifeTimeTest, APartThatRamsTakesTheBlowItself) {
+    WriteHitPoints();
+    WriteEntity("Enemy.xml", R"(<Entity Name="Enemy" sHitGroup="Enemy" sHitsWith="Zevezodoz" iHitPoints="100">
+        <AIList><PrefixAIList><AI Name="CAIPosition" p3Position="0,5.25,0"/></PrefixAIList></AIList></Entity>)");
+    CVLEntity* ship = MakeShip();
+    CVLEntity* wing = ToVLEntity(ship->FindChild("WingR"));
+    ASSERT_NE(nullptr, wing);
+    // The wing reaches to y = 5.5 beyond the cabin; the enemy overlaps it by 0.25 x 1 x 0.25.
+    wing->localBox = Box3{{-0.5f, 4.5f, -0.5f}, {0.5f, 5.5f, 0.5f}};
+    Create("Enemy.xml")->localBox = Box3{{-0.5f, 0, -0.125f}, {0.5f, 0.25f, 0.125f}};
+    Tick();
+    EndImmortality();
+    Tick();
+    // 0.0625 x 300: 18 to the wing and the enemy; the cabin is untouched.
+    EXPECT_EQ(200 - 18, wing->hitPoints);
+    EXPECT_EQ(400, ship->hitPoints);
+    EXPECT_EQ(100 - 18, ToVLEntity(FindEntity("Enemy"))->hitPoints);
 }
 
 } // namespace
