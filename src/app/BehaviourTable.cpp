@@ -17,6 +17,7 @@
 #include "entities/behaviours/TransformBehaviours.h"
 #include "frontend/AIPlayVideoFile.h"
 #include "game/ZevezodozAutoPilots.h"
+#include "game/ZevezodozBehaviours.h"
 #include "game/ZevezodozBrokerInfo.h"
 #include "game/ZevezodozInputController.h"
 #include "game/ZevezodozLifeTime.h"
@@ -87,10 +88,13 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIUpdateZevezodozBrokerInfo", &CreateAI<CAIUpdateZevezodozBrokerInfo>},
     {"CAIInputController", &CreateAI<CAIInputController>},
     {"CAIZevezodozWeapons", &CreateAI<CAIZevezodozWeapons>},
+    {"CAIRestoreZevezodozEnergy", &CreateAI<CAIRestoreZevezodozEnergy>},
+    {"CAIProcessZevezodozMessages", &CreateAI<CAIProcessZevezodozMessages>},
     {"CAISpawnAutoPilot", &CreateAI<CAISpawnAutoPilot>},
     {"CAIVendorAutoPilot", &CreateAI<CAIVendorAutoPilot>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
+    {"CAIStartGame", &CreateAI<CAIStartGame>},
     {"CAIPlaySound", &CreateAI<CAIPlaySound>},
 };
 
