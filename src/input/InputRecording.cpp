@@ -199,15 +199,16 @@ bool CInputReplayer::DecodeFrame(CInputDeviceManager& manager) {
 
 int StartInputDevices(const std::string& recordPath, const std::string& replayPath) {
     CInputDeviceManager& manager = CInputDeviceManager::GetInstance();
-    if (!replayPath.empty()) {
-        std::unique_ptr<CInputReplayer> replayer = CInputReplayer::Load(replayPath);
-        if (!replayer)
-            return manager.Init(std::make_unique<CScriptedInputBackend>());
-        const int result = manager.Init(replayer->TakeBackend());
+    int result = 0;
+    if (replayPath.empty()) {
+        result = manager.Init(CreateSdlInputBackend());
+    } else if (std::unique_ptr<CInputReplayer> replayer = CInputReplayer::Load(replayPath)) {
+        result = manager.Init(replayer->TakeBackend());
         manager.SetReplayer(std::move(replayer));
-        return result;
+    } else {
+        result = manager.Init(std::make_unique<CScriptedInputBackend>());
     }
-    const int result = manager.Init(CreateSdlInputBackend());
+    // A replay may be recorded again: its frames are written as they are played.
     if (!recordPath.empty())
         manager.SetRecorder(CInputRecorder::Create(recordPath));
     return result;

@@ -67,7 +67,8 @@ private:
     CScriptedInputBackend* m_backend; // owned by the device manager once taken
 };
 
-// What InitApplication calls to start the input device manager: the SDL back end, recorded to
-// `recordPath` when that is not empty, or the frames of `replayPath` when that is not empty
-// (a replay that cannot be read runs with no input). Returns the manager's Init result.
+// What InitApplication calls to start the input device manager: the SDL back end, or the frames
+// of `replayPath` when that is not empty (a replay that cannot be read runs with no input); the
+// frames are recorded to `recordPath` when that is not empty, replayed ones too. Returns the
+// manager's Init result.
 int StartInputDevices(const std::string& recordPath, const std::string& replayPath);

@@ -107,6 +107,18 @@ TEST_F(InputRecordingTest, ReplayShowsEveryFrameStepExactlyAsRecorded) {
     EXPECT_EQ(record.fMouseX, 0.0f);
 }
 
+TEST_F(InputRecordingTest, AReplayRecordedAgainIsTheSameRecording) {
+    const std::vector<tSeen> recorded = PlayAndRecord();
+    ASSERT_EQ(StartInputDevices(game.HostFile("again.vlinput"), RecordingPath()), 0);
+    ASSERT_TRUE(CInputControllerManager::GetInstance().Init(record));
+    for (size_t frame = 0; frame < recorded.size(); ++frame) {
+        Step();
+        Devices().ClearTypedText();
+    }
+    DestroyAll();
+    EXPECT_EQ(game.ReadText("run.vlinput"), game.ReadText("again.vlinput"));
+}
+
 TEST_F(InputRecordingTest, DamagedRecordingsNeverCrashAndSayWhereTheyBroke) {
     PlayAndRecord();
     const std::string bytes = game.ReadText("run.vlinput");
