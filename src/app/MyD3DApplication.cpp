@@ -52,7 +52,7 @@ CMyD3DApplication::CMyD3DApplication() {
     m_bClipCursorWhenFullscreen = true;
 
     // A folder that cannot be made leaves the log without a file; the game runs on.
-    FileSystem::CreateFolder(CDebugLog::GetLogFolder());
+    FileSystem::CreateFolders(CDebugLog::GetLogFolder());
     if (!CExternalDebug::GetInstance().Start())
         CDebugLog::GetInstance().WriteLevel(
             2, "Warning: Could not start VLDebug.exe -- Call Stack logging is disabled.");

@@ -24,7 +24,14 @@ CDebugLog::CDebugLog() {
     MakeFilePath();
 }
 
-std::string CDebugLog::GetLogFolder() { return FileSystem::GetExecutableFolder() + "\\DebugLogs"; }
+std::string CDebugLog::GetLogFolder() {
+    // An installed game's folder is read-only and shared; its log then goes to the player's own
+    // state folder rather than nowhere.
+    const std::string gameFolder = FileSystem::GetExecutableFolder();
+    if (FileSystem::IsWritableFolder(gameFolder))
+        return gameFolder + "\\DebugLogs";
+    return FileSystem::GetUserStateFolder() + "\\DebugLogs";
+}
 
 void CDebugLog::MakeFilePath() {
     char name[32];

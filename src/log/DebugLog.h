@@ -1,7 +1,8 @@
 #pragma once
 
 // The game's only diagnostic channel: numbered, time-stamped lines appended to rotating files
-// "\DebugLogs\Debug%.4i.log" under the folder of the executable, 1000 lines a file.
+// "\DebugLogs\Debug%.4i.log" under the folder of the executable (or the user's state folder
+// when the game folder is read-only), 1000 lines a file.
 
 #include "core/Singleton.h"
 
@@ -33,7 +34,8 @@ public:
     [[nodiscard]] int GetEntryCount() const noexcept { return m_entryCount; }
     [[nodiscard]] int GetFileIndex() const noexcept { return m_fileIndex; }
     [[nodiscard]] const std::string& GetFilePath() const noexcept { return m_filePath; }
-    // "<folder of the executable>\DebugLogs".
+    // "<folder of the executable>\DebugLogs"; when that folder cannot be written (an installed
+    // game), "<user state folder>\DebugLogs" ($XDG_STATE_HOME/VoidLancer/DebugLogs).
     [[nodiscard]] static std::string GetLogFolder();
 
 private:

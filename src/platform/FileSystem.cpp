@@ -47,6 +47,17 @@ std::string TrimTrailingSeparators(std::string path) {
     return path;
 }
 
+// A per-user base folder: the variable when it holds an absolute path (relative ones are
+// invalid and ignored), else `homeTail` under $HOME; engine form, no trailing backslash.
+std::string XdgFolder(const char* variable, const char* homeTail) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/')
+        return TrimTrailingSeparators(FromHostPath(xdg));
+    const char* home = std::getenv("HOME");
+    std::string base = (home && *home == '/') ? home : "/tmp";
+    return TrimTrailingSeparators(FromHostPath(base + homeTail));
+}
+
 } // namespace
 
 std::string ToHostPath(std::string_view path) {
@@ -108,12 +119,15 @@ std::string GetExecutableFolder() {
 std::string GetUserDataFolder() {
     if (!g_userDataFolderOverride.empty())
         return g_userDataFolderOverride;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/')
-        return TrimTrailingSeparators(FromHostPath(xdg));
-    const char* home = std::getenv("HOME");
-    std::string base = (home && *home == '/') ? home : "/tmp";
-    return TrimTrailingSeparators(FromHostPath(base + "/.local/share"));
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string GetUserStateFolder() {
+    return XdgFolder("XDG_STATE_HOME", "/.local/state") + "\\VoidLancer";
+}
+
+std::string GetUserCacheFolder() {
+    return XdgFolder("XDG_CACHE_HOME", "/.cache") + "\\VoidLancer";
 }
 
 std::string GetCurrentFolder() {
@@ -136,6 +150,12 @@ bool Exists(std::string_view path) { return HostExists(ToHostPath(path)); }
 bool IsFolder(std::string_view path) {
     struct stat st;
     return ::stat(ToHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsWritableFolder(std::string_view path) {
+    const std::string host = ToHostPath(path);
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK | X_OK) == 0;
 }
 
 int64_t FileSize(std::string_view path) {

@@ -27,14 +27,22 @@ namespace FileSystem {
 // Per-user application-data root ($XDG_DATA_HOME, else ~/.local/share), engine form, no
 // trailing backslash.
 [[nodiscard]] std::string GetUserDataFolder();
+// Per-user folders of the game's state ($XDG_STATE_HOME, else ~/.local/state) and caches
+// ($XDG_CACHE_HOME, else ~/.cache), each + "\VoidLancer"; engine form, no trailing backslash.
+// What the game writes beside its executable goes there when that folder is read-only.
+[[nodiscard]] std::string GetUserStateFolder();
+[[nodiscard]] std::string GetUserCacheFolder();
 // Current folder, engine form, no trailing backslash.
 [[nodiscard]] std::string GetCurrentFolder();
-// Tests point these at a temporary game folder; an empty string restores the real one.
+// Tests (and the content tool) point these at another game folder; an empty string restores
+// the real one.
 void OverrideExecutableFolder(std::string_view enginePath);
 void OverrideUserDataFolder(std::string_view enginePath);
 
 [[nodiscard]] bool Exists(std::string_view path);
 [[nodiscard]] bool IsFolder(std::string_view path);
+// True when `path` is a folder in which this process may create and replace files.
+[[nodiscard]] bool IsWritableFolder(std::string_view path);
 // Size in bytes, or -1 when the file cannot be examined.
 [[nodiscard]] int64_t FileSize(std::string_view path);
 // Last write time in seconds since the epoch; false when the file cannot be examined.

@@ -38,6 +38,14 @@ std::unique_ptr<enXml> LoadMetricsTree(const std::string& path) {
     return std::make_unique<enXml>(kMetricsRoot);
 }
 
+// "<game>\Models\", or the user's cache folder when the game folder is read-only (an installed
+// game), so the measured boxes are kept from one run to the next either way.
+std::string MetricsFolder() {
+    if (FileSystem::IsWritableFolder(FileSystem::GetExecutableFolder()))
+        return GetModuleFolder() + "Models\\";
+    return FileSystem::GetUserCacheFolder() + "\\";
+}
+
 bool EndsWithX(std::string_view name) {
     return name.size() > 2 && name[name.size() - 2] == '.' && (name.back() == 'x' || name.back() == 'X');
 }
@@ -46,8 +54,9 @@ bool EndsWithX(std::string_view name) {
 
 CXModelManager::CXModelManager() {
     const std::string folder = GetModuleFolder();
-    m_genericMetricsPath = folder + "Models\\XFilesMetrics.xml";
-    m_groupedMetricsPath = folder + "Models\\GrpXFilesMetrics.xml";
+    m_metricsFolder = MetricsFolder();
+    m_genericMetricsPath = m_metricsFolder + "XFilesMetrics.xml";
+    m_groupedMetricsPath = m_metricsFolder + "GrpXFilesMetrics.xml";
 
     m_genericMetrics = LoadMetricsTree(m_genericMetricsPath);
     CFileEnumerator loose;
@@ -75,7 +84,7 @@ CXModelManager::CXModelManager() {
 
 CXModelManager::~CXModelManager() {
     // A game whose models all sit in the group file has no loose "Models" folder yet.
-    FileSystem::CreateFolders(GetModuleFolder() + "Models");
+    FileSystem::CreateFolders(m_metricsFolder);
     m_genericMetrics->SaveToFile(m_genericMetricsPath);
     m_groupedMetrics->SaveToFile(m_groupedMetricsPath);
     while (!m_items.empty())

@@ -4,7 +4,8 @@
 // files in two metrics files under the folder of the executable ("Models\XFilesMetrics.xml" for
 // loose files, "Models\GrpXFilesMetrics.xml" for files in the group file), so that entity types
 // can be sized without loading their geometry. The metrics are brought up to date at creation
-// and written back at destruction.
+// and written back at destruction. A read-only game folder (an installed game) keeps the two
+// files in the user's cache folder instead.
 
 #include <cstdint>
 #include <list>
@@ -60,6 +61,7 @@ private:
     std::list<CXModelCacheItem> m_items; // most recently used first
     std::unique_ptr<enXml> m_genericMetrics;
     std::unique_ptr<enXml> m_groupedMetrics;
+    std::string m_metricsFolder; // ends with a backslash
     std::string m_genericMetricsPath;
     std::string m_groupedMetricsPath;
     RenderDevice* m_device = nullptr;

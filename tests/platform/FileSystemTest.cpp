@@ -1,8 +1,12 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,40 @@ TEST(FileSystem, CreateFoldersAndOverrides) {
     dir.PointGameHere();
     EXPECT_EQ(FileSystem::GetExecutableFolder(), dir.Engine());
     EXPECT_EQ(FileSystem::GetUserDataFolder(), dir.Engine() + "\\user");
+}
+
+TEST(FileSystem, PerUserStateAndCacheFoldersFollowXdg) {
+    const struct {
+        const char* variable;
+        std::string (*folder)();
+        const char* homeTail;
+    } kinds[] = {{"XDG_STATE_HOME", FileSystem::GetUserStateFolder, "\\.local\\state"},
+                 {"XDG_CACHE_HOME", FileSystem::GetUserCacheFolder, "\\.cache"}};
+    setenv("HOME", "/home/player", 1);
+    for (const auto& kind : kinds) {
+        setenv(kind.variable, "/var/tmp/xdg/", 1);
+        EXPECT_EQ(kind.folder(), "Z:\\var\\tmp\\xdg\\VoidLancer") << kind.variable;
+        // A relative value is invalid and ignored, as an empty one.
+        for (const char* ignored : {"relative/dir", ""}) {
+            setenv(kind.variable, ignored, 1);
+            EXPECT_EQ(kind.folder(), std::string("Z:\\home\\player") + kind.homeTail + "\\VoidLancer")
+                << kind.variable << "=" << ignored;
+        }
+    }
+}
+
+TEST(FileSystem, WritableFolderIsAFolderThisProcessMayWriteIn) {
+    TempFolder dir;
+    dir.WriteText("file.txt", "x");
+    EXPECT_TRUE(FileSystem::IsWritableFolder(dir.Engine()));
+    EXPECT_FALSE(FileSystem::IsWritableFolder(dir.Engine() + "\\file.txt"));
+    EXPECT_FALSE(FileSystem::IsWritableFolder(dir.Engine() + "\\missing"));
+    // Root writes into read-only folders too; the installed-game run covers that case as a player.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir.Host().c_str(), 0555), 0);
+        EXPECT_FALSE(FileSystem::IsWritableFolder(dir.Engine()));
+        ASSERT_EQ(chmod(dir.Host().c_str(), 0755), 0);
+    }
 }
 
 } // namespace
