@@ -45,6 +45,10 @@ inline constexpr uint32_t kMaxImageSide = 8192;
 [[nodiscard]] bool ArgbToLevel(PixelFormat format, const std::vector<uint32_t>& argb,
                                std::vector<uint8_t>& bytes);
 
+// RGBA bytes (rows top first, 4 bytes a pixel) as the bytes of a PNG file; false for an empty
+// or oversized image. Screenshots and the content tool's icons are written through it.
+[[nodiscard]] bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
+
 // Applies the texture-load parameters to a decoded image: colour key, format conversion, the
 // number of levels. `levels` receives the resolved count (the image may supply fewer).
 [[nodiscard]] DeviceResult PrepareImage(DecodedImage& image, const TextureLoadParams& params,

@@ -30,6 +30,10 @@ constexpr tCommand kCommands[] = {
     {"genmesh", "genmesh OUTDIR                write the simple models (.x) and their textures into OUTDIR/Models", RunGenMesh},
     {"genvideo", "genvideo OUT.ogv              render and encode the intro clip (Theora pictures, Vorbis sound)",
      RunGenVideo},
+    {"icon",
+     "icon GAMEDIR MODEL.xml SIZE OUT.png [SIZE OUT.png]...  render a model of the game folder as square\n"
+     "                                PNG icons on a transparent background",
+     RunIcon},
 };
 
 void PrintUsage(FILE* out) {
