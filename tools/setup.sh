@@ -9,6 +9,7 @@ VL_PACKAGES=(
     liblua5.2-dev libluabind-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     xvfb xauth
+    desktop-file-utils appstream man-db
 )
 
 vl_install_packages() {
