@@ -1,5 +1,6 @@
 // Runs the built `vltool icon` on a small game folder (genmesh's cube under a texture of our own,
-// loose or packed into the group file) and reads the icons back.
+// alone or as the parts of an entity, loose or packed into the group file) and reads the icons
+// back.
 
 #include <algorithm>
 #include <cstdint>
@@ -49,6 +50,32 @@ uint32_t Blue(uint32_t c) {
     return c & 0xFF;
 }
 
+// Groups of touching (4-neighbour) pixels that are not transparent.
+int CountShapes(const tIcon& icon) {
+    std::vector<bool> seen(icon.argb.size());
+    int shapes = 0;
+    for (size_t start = 0; start < icon.argb.size(); ++start) {
+        if (seen[start] || Alpha(icon.argb[start]) == 0)
+            continue;
+        ++shapes;
+        std::vector<size_t> pending = {start};
+        seen[start] = true;
+        while (!pending.empty()) {
+            const size_t i = pending.back();
+            pending.pop_back();
+            const uint32_t x = uint32_t(i % icon.width), y = uint32_t(i / icon.width);
+            const size_t next[4] = {x > 0 ? i - 1 : i, x + 1 < icon.width ? i + 1 : i,
+                                    y > 0 ? i - icon.width : i, y + 1 < icon.height ? i + icon.width : i};
+            for (size_t n : next)
+                if (!seen[n] && Alpha(icon.argb[n]) > 0) {
+                    seen[n] = true;
+                    pending.push_back(n);
+                }
+        }
+    }
+    return shapes;
+}
+
 class IconTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,14 +89,13 @@ protected:
         WriteXmlAsLbm(game, "Models/Cube.xml", R"(<Model Name="Cube"><FileName Value="Box.x"/></Model>)");
     }
 
-    // Renders the model at `size` and decodes the PNG; an empty icon when vltool failed.
-    tIcon Render(const std::string& model, int size) {
+    // Renders `file` at `size` and decodes the PNG; an empty icon when vltool failed.
+    tIcon Render(const std::string& file, int size) {
         tIcon icon;
         const std::string out = game.Host() + "/out.png";
         std::error_code ec;
         stdfs::remove(out, ec);
-        if (Vltool("icon '" + game.Host() + "' " + model + " " + std::to_string(size) + " '" + out + "'") !=
-            0)
+        if (Vltool("icon '" + game.Host() + "' " + file + " " + std::to_string(size) + " '" + out + "'") != 0)
             return icon;
         std::vector<uint8_t> bytes;
         DecodedImage image;
@@ -88,7 +114,7 @@ protected:
 
 TEST_F(IconTest, ModelFillsTheSquareCentredOnATransparentBackground) {
     for (int size : {64, 128}) {
-        const tIcon icon = Render("Cube.xml", size);
+        const tIcon icon = Render("Models/Cube.xml", size);
         ASSERT_EQ(icon.width, uint32_t(size));
         ASSERT_EQ(icon.height, uint32_t(size));
         uint32_t left = icon.width, right = 0, top = icon.height, bottom = 0;
@@ -112,7 +138,7 @@ TEST_F(IconTest, ModelFillsTheSquareCentredOnATransparentBackground) {
 }
 
 TEST_F(IconTest, TextureAndLightShadeTheModel) {
-    const tIcon icon = Render("Cube.xml", 64);
+    const tIcon icon = Render("Models/Cube.xml", 64);
     ASSERT_EQ(icon.width, 64u);
     uint32_t darkest = 255, brightest = 0, opaque = 0;
     for (uint32_t c : icon.argb) {
@@ -129,8 +155,28 @@ TEST_F(IconTest, TextureAndLightShadeTheModel) {
     EXPECT_GT(brightest, darkest + 40);
 }
 
+TEST_F(IconTest, EntityDrawsItsModelAndItsPartsInTheirPlaces) {
+    // A hull-less carrier with two cubes far apart, one named by a path relative to the carrier.
+    WriteXmlAsLbm(game, "Entities/Pair/Pair.xml", R"(<Entity Name="Pair"><SubEntityList>
+        <SubEntity FileName="Part.xml" p3Position="-4,0,0"/>
+        <SubEntity FileName="..\Pair\Part.xml" p3Position="4,0,0" p3Rotation="0,0,45"/>
+        </SubEntityList></Entity>)");
+    WriteXmlAsLbm(game, "Entities/Pair/Part.xml",
+                  R"(<Entity Name="Part"><Model FileName="Cube.xml"/></Entity>)");
+    const tIcon single = Render("Entities/Pair/Part.xml", 64);
+    const tIcon pair = Render("Entities/Pair/Pair.xml", 64);
+    ASSERT_EQ(single.width, 64u);
+    ASSERT_EQ(pair.width, 64u);
+    EXPECT_EQ(single.argb, Render("Models/Cube.xml", 64).argb);
+    // Two separate shapes with empty space between them.
+    EXPECT_EQ(CountShapes(single), 1);
+    EXPECT_EQ(CountShapes(pair), 2);
+    EXPECT_EQ(Alpha(pair.At(32, 32)), 0u);
+    EXPECT_EQ(Alpha(single.At(32, 32)), 255u);
+}
+
 TEST_F(IconTest, ModelInsideTheGroupFileDrawsLikeTheLooseOne) {
-    const tIcon loose = Render("Cube.xml", 64);
+    const tIcon loose = Render("Models/Cube.xml", 64);
     ASSERT_EQ(loose.width, 64u);
     std::error_code ec;
     stdfs::create_directories(game.Host() + "/packed", ec);
@@ -139,7 +185,7 @@ TEST_F(IconTest, ModelInsideTheGroupFileDrawsLikeTheLooseOne) {
     ASSERT_FALSE(ec) << ec.message();
     ASSERT_EQ(Vltool("grp pack '" + game.Host() + "/packed' '" + game.Host() + "/VoidLancer.grp'"), 0);
     ASSERT_FALSE(stdfs::exists(game.Host() + "/Models"));
-    const tIcon packed = Render("Cube.xml", 64);
+    const tIcon packed = Render("Models/Cube.xml", 64);
     ASSERT_EQ(packed.width, 64u);
     EXPECT_EQ(packed.argb, loose.argb);
 }
@@ -152,17 +198,27 @@ TEST_F(IconTest, BadArgumentsAndBrokenModelsFailWithoutAnIcon) {
     game.WriteText("Models/Broken.x", "xof 0302txt 0032\nFrame A { Mesh M { 3; 0;0;0;, 1;0;");
     WriteXmlAsLbm(game, "Models/Empty.xml", R"(<Model Name="Empty"><FileName Value="Empty.x"/></Model>)");
     game.WriteText("Models/Empty.x", "xof 0302txt 0032\nFrame A {\n}\n");
+    WriteXmlAsLbm(game, "Entities/Loop.xml",
+                  R"(<Entity Name="Loop"><Model FileName="Cube.xml"/><SubEntityList>
+                     <SubEntity FileName="Loop.xml"/></SubEntityList></Entity>)");
+    WriteXmlAsLbm(game, "Entities/BadPart.xml",
+                  R"(<Entity Name="BadPart"><Model FileName="Cube.xml"/><SubEntityList>
+                     <SubEntity FileName="Absent.xml"/></SubEntityList></Entity>)");
+    WriteXmlAsLbm(game, "Entities/NoModel.xml", R"(<Entity Name="NoModel"><AIList/></Entity>)");
+    WriteXmlAsLbm(game, "Scenes/Scene.xml", R"(<Scene Name="Scene"/>)");
     const std::string out = "'" + game.Host() + "/out.png'";
     const std::string folder = "'" + game.Host() + "' ";
     const struct {
         std::string arguments;
         int exitCode;
     } cases[] = {
-        {folder + "Cube.xml 8 " + out, 2},           {folder + "Cube.xml 2048 " + out, 2},
-        {folder + "Cube.xml 64x " + out, 2},         {folder + "Cube.xml 64", 2},
-        {folder + "Cube.xml 64 " + out + " 128", 2}, {folder + "Absent.xml 64 " + out, 1},
-        {folder + "NoMesh.xml 64 " + out, 1},        {folder + "NoFile.xml 64 " + out, 1},
-        {folder + "Broken.xml 64 " + out, 1},        {folder + "Empty.xml 64 " + out, 1},
+        {folder + "Models/Cube.xml 8 " + out, 2},           {folder + "Models/Cube.xml 2048 " + out, 2},
+        {folder + "Models/Cube.xml 64x " + out, 2},         {folder + "Models/Cube.xml 64", 2},
+        {folder + "Models/Cube.xml 64 " + out + " 128", 2}, {folder + "Models/Absent.xml 64 " + out, 1},
+        {folder + "Models/NoMesh.xml 64 " + out, 1},        {folder + "Models/NoFile.xml 64 " + out, 1},
+        {folder + "Models/Broken.xml 64 " + out, 1},        {folder + "Models/Empty.xml 64 " + out, 1},
+        {folder + "Entities/Loop.xml 64 " + out, 1},        {folder + "Entities/BadPart.xml 64 " + out, 1},
+        {folder + "Entities/NoModel.xml 64 " + out, 1},     {folder + "Scenes/Scene.xml 64 " + out, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Vltool("icon " + c.arguments), c.exitCode) << c.arguments;

@@ -1,8 +1,8 @@
-// vltool icon: the game's icon, drawn from a model of a game folder by a small software
-// rasteriser, so that building it needs no display and no GL driver. The model is found as the
-// game finds it (loose under the game folder, else in its group file); its X file's meshes are
-// textured, lit by one light from the upper left, depth-tested, drawn four times oversized and
-// boxed down for smooth edges on a transparent background.
+// vltool icon: the game's icon, drawn from an entity (with its parts) or a model of a game folder
+// by a small software rasteriser, so that building it needs no display and no GL driver. Files
+// are found as the game finds them (loose under the game folder, else in its group file); the X
+// files' meshes are textured, lit by one light from the upper left, depth-tested, drawn four
+// times oversized and boxed down for smooth edges on a transparent background.
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "data/GroupFile.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "entities/Entity.h"
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
 #include "render/D3DFile.h"
@@ -33,6 +34,8 @@ constexpr int kOversample = 4;
 // The model fills this share of the icon's side, leaving a margin for the outline.
 constexpr float kFill = 0.92f;
 constexpr float kAmbient = 0.4f;
+// Parts of parts deeper than this are an entity that includes itself.
+constexpr int kMaxPartDepth = 8;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vltool icon: %s\n", message.c_str());
@@ -155,22 +158,30 @@ void AddObjects(tScene& scene, const std::vector<tXObject>& objects, const Matri
     }
 }
 
-bool LoadModel(const std::string& modelName, tScene& scene, std::string& error) {
-    std::string lbm = GetModuleFolder() + "Models\\" + modelName;
+std::unique_ptr<enXml> ReadDataFile(const std::string& path) {
+    std::string lbm = path;
     if (lbm.size() > 3)
         lbm.replace(lbm.size() - 3, 3, "lbm");
     std::vector<uint8_t> bytes;
-    if (ReadContentFile(lbm, bytes) == eContentSource::None) {
-        error = "no model " + modelName + " in the game folder";
-        return false;
-    }
-    const std::unique_ptr<enXml> model = ParseBinaryXml(bytes.data(), bytes.size());
+    if (ReadContentFile(lbm, bytes) == eContentSource::None)
+        return nullptr;
+    return ParseBinaryXml(bytes.data(), bytes.size());
+}
+
+// A model file: its X file under its own placement, at `world`.
+bool AddModel(tScene& scene, const std::string& path, const Matrix4& world, std::string& error) {
+    const std::unique_ptr<enXml> model = ReadDataFile(path);
     std::string xName;
     if (!model || !model->GetStringSubParameter("FileName", xName) || xName.empty()) {
-        error = "model " + modelName + " names no X file";
+        error = "no model naming an X file at " + path;
         return false;
     }
+    Vec3 position, rotation, scale{1, 1, 1};
+    model->GetVector3SubParameter("p3Position", position);
+    model->GetVector3SubParameter("p3Rotation", rotation);
+    model->GetVector3SubParameter("p3Scale", scale);
     const std::string xPath = GetModuleFolder() + "Models\\" + xName;
+    std::vector<uint8_t> bytes;
     std::vector<tXObject> objects;
     if (ReadContentFile(xPath, bytes) == eContentSource::None ||
         DeviceFailed(ParseXFile(bytes.data(), bytes.size(), objects))) {
@@ -178,16 +189,49 @@ bool LoadModel(const std::string& modelName, tScene& scene, std::string& error) 
         return false;
     }
     // The game mirrors every X file in x at its root (see CD3DFile); so does its icon.
-    AddObjects(scene, objects, Matrix4::Scaling(-1, 1, 1), xPath);
-    if (scene.triangles.empty()) {
-        error = "the X file " + xName + " holds no triangles";
+    AddObjects(scene, objects,
+               Matrix4::Scaling(-1, 1, 1) * BuildPlacementMatrix(position, rotation, scale) * world, xPath);
+    return true;
+}
+
+// An entity file draws its model and its sub-entities in their places, as the game assembles
+// them; a model file draws itself.
+bool AddDataFile(tScene& scene, const std::string& path, const Matrix4& world, int depth,
+                 std::string& error) {
+    if (depth > kMaxPartDepth) {
+        error = "parts nested too deeply at " + path;
         return false;
+    }
+    const std::unique_ptr<enXml> root = ReadDataFile(path);
+    if (root && root->NameIs("Model"))
+        return AddModel(scene, path, world, error);
+    if (!root || !root->NameIs("Entity")) {
+        error = "no entity or model at " + path;
+        return false;
+    }
+    std::string modelFile;
+    if (const enXml* model = root->FindChild("Model");
+        model && model->GetStringAttribute("FileName", modelFile))
+        if (!AddModel(scene, GetModuleFolder() + "Models\\" + modelFile, world, error))
+            return false;
+    const enXml* parts = root->FindChild("SubEntityList");
+    for (const enXml* part = parts ? parts->GetFirstChild() : nullptr; part; part = part->GetNextSibling()) {
+        std::string file;
+        if (!part->NameIs("SubEntity") || !part->GetStringAttribute("FileName", file))
+            continue;
+        Vec3 position, rotation, scale{1, 1, 1};
+        part->GetVector3Attribute("p3Position", position);
+        part->GetVector3Attribute("p3Rotation", rotation);
+        part->GetVector3Attribute("p3Scale", scale);
+        if (!AddDataFile(scene, MakeFullPath(file, path),
+                         BuildPlacementMatrix(position, rotation, scale) * world, depth + 1, error))
+            return false;
     }
     return true;
 }
 
-// A view from above and behind, the nose pointing to the upper right, lit from the
-// upper left.
+// A view from above and behind a ship whose nose points along -y, as the Zevezodoz's does: the
+// nose to the upper right, lit from the upper left.
 struct tView {
     Matrix4 matrix;
     Vec3 light = Normalize({-0.3f, 0.5f, -0.8f}); // towards the light, view space
@@ -204,7 +248,7 @@ tView FitView(const tScene& scene, int side) {
         }
     const Vec3 centre = (low + high) * 0.5f;
     tView view;
-    view.matrix = Matrix4::LookAtLH(centre + Vec3(0.3f, -0.5f, 1.0f), centre, {1, 1, 0});
+    view.matrix = Matrix4::LookAtLH(centre + Vec3(-0.3f, 0.5f, 1.0f), centre, {-1, -1, 0});
     float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     for (const tTriangle& t : scene.triangles)
         for (const Vec3& p : t.position) {
@@ -310,7 +354,7 @@ std::vector<uint8_t> Render(const tScene& scene, int side) {
 
 int RunIcon(int argc, char** argv) {
     if (argc < 5 || (argc - 3) % 2 != 0) {
-        std::fprintf(stderr, "Usage: vltool icon GAMEDIR MODEL.xml SIZE OUT.png [SIZE OUT.png]...\n");
+        std::fprintf(stderr, "Usage: vltool icon GAMEDIR FILE.xml SIZE OUT.png [SIZE OUT.png]...\n");
         return kExitUsage;
     }
     std::vector<std::pair<int, std::string>> outputs;
@@ -330,8 +374,12 @@ int RunIcon(int argc, char** argv) {
         CGroupFile::GetInstance().Open("VoidLancer.grp");
     tScene scene;
     std::string error;
-    if (!LoadModel(argv[2], scene, error))
+    std::string file = argv[2];
+    std::replace(file.begin(), file.end(), '/', '\\');
+    if (!AddDataFile(scene, GetModuleFolder() + file, Matrix4::Identity(), 0, error))
         return Fail(error);
+    if (scene.triangles.empty())
+        return Fail(std::string("nothing to draw in ") + argv[2]);
     for (const auto& [size, path] : outputs) {
         const std::vector<uint8_t> rgba = Render(scene, size);
         std::vector<uint8_t> png;

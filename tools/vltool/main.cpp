@@ -31,8 +31,8 @@ constexpr tCommand kCommands[] = {
     {"genvideo", "genvideo OUT.ogv              render and encode the intro clip (Theora pictures, Vorbis sound)",
      RunGenVideo},
     {"icon",
-     "icon GAMEDIR MODEL.xml SIZE OUT.png [SIZE OUT.png]...  render a model of the game folder as square\n"
-     "                                PNG icons on a transparent background",
+     "icon GAMEDIR FILE.xml SIZE OUT.png [SIZE OUT.png]...  render an entity (with its parts) or a model\n"
+     "                                of the game folder as square PNG icons on a transparent background",
      RunIcon},
 };
 
