@@ -23,6 +23,7 @@
 #include "game/ZevezodozLifeTime.h"
 #include "game/ZevezodozWeapons.h"
 #include "input/AIMouse.h"
+#include "script/AIFSM.h"
 
 #include <iterator>
 
@@ -95,6 +96,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
     {"CAIStartGame", &CreateAI<CAIStartGame>},
+    {"CAIFSM", &CreateAI<CAIFSM>},
     {"CAIPlaySound", &CreateAI<CAIPlaySound>},
 };
 

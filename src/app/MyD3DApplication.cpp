@@ -23,6 +23,7 @@
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
 #include "render/LightManager.h"
+#include "script/Scriptable.h"
 #include "sound/MusicManager.h"
 
 std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLine) {
@@ -250,8 +251,16 @@ void CMyD3DApplication::GameTick() {
         CDebugLog::GetInstance().WriteLevel(3, "--- Game second mark ---");
     }
     const int passes = m_actions.bFastForward ? 10 : 1;
-    for (int i = 0; i < passes; ++i)
+    for (int i = 0; i < passes && !ScriptFailure::IsPending(); ++i)
         TickManagers();
+    // A script failed (now or while a scene was loading): its box and log lines are out, and
+    // no script runs any more. The game closes as a normal close does, with exit code 1, here
+    // in the frame loop where no script state is running.
+    if (ScriptFailure::IsPending()) {
+        DestroyEnvironment();
+        PostQuit(1);
+        return;
+    }
     // Each tick sees only the characters and key presses that arrived since the previous one.
     CInputDeviceManager::GetInstance().ClearTypedText();
 

@@ -121,6 +121,7 @@ public:
     [[nodiscard]] CModel* GetModel() const noexcept { return model.get(); }
     [[nodiscard]] CFont* GetFont() const noexcept { return font; }
     [[nodiscard]] const std::string& GetText() const noexcept { return text; }
+    void SetText(std::string_view value) { text = value; }
 
     // Entities are ticked and rendered by identity, never copied.
     CEntity(const CEntity&) = delete;

@@ -1,0 +1,159 @@
+#include "script/Scriptable.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cxxabi.h>
+#include <memory>
+#include <vector>
+
+#include <lua.hpp>
+#include <luabind/luabind.hpp>
+
+#include "log/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+bool g_failurePending = false;
+
+void OpenLibrary(lua_State* state, const char* name, lua_CFunction open) {
+    luaL_requiref(state, name, open, 1);
+    lua_pop(state, 1);
+}
+
+// Logs a failed load or run with the script's message and leaves the stack as it was.
+void LogLoadFailure(lua_State* state, const std::string& path) {
+    const std::string message = ScriptValueText(state, -1);
+    lua_pop(state, 1);
+    CDebugLog::GetInstance().WriteLevel(1, "Error! Failed to load script \"%s\": %s", path.c_str(),
+                                        message.c_str());
+}
+
+void Terminate(const std::string& boxText, const std::string& logLine) {
+    g_failurePending = true;
+    MessageBox::Show(MessageBox::Kind::Error, "ERROR", boxText);
+    CDebugLog& log = CDebugLog::GetInstance();
+    log.WriteLevel(1, "%s", logLine.c_str());
+    log.WriteLevel(1, "Terminating program abnormally.");
+}
+
+} // namespace
+
+CScriptable::CScriptable() : m_state(luaL_newstate()) {
+    OpenLibrary(m_state, "math", luaopen_math);
+    OpenLibrary(m_state, "string", luaopen_string);
+    OpenLibrary(m_state, "table", luaopen_table);
+    luabind::open(m_state);
+}
+
+CScriptable::~CScriptable() {
+    lua_close(m_state);
+}
+
+int CScriptable::LoadScript(std::string_view path) {
+    const std::string file = ScriptFilePath(path);
+    std::vector<uint8_t> text;
+    int status = LUA_ERRFILE;
+    if (!FileSystem::ReadFile(file, text)) {
+        lua_pushfstring(m_state, "cannot open %s", file.c_str());
+    } else {
+        // Lua does not verify bytecode, so only source text is accepted ("t").
+        const std::string chunkName = "@" + file;
+        status = luaL_loadbufferx(m_state, reinterpret_cast<const char*>(text.data()), text.size(),
+                                  chunkName.c_str(), "t");
+        if (status == LUA_OK)
+            status = lua_pcall(m_state, 0, 0, 0);
+    }
+    if (status != LUA_OK)
+        LogLoadFailure(m_state, file);
+    OnScriptLoaded();
+    return status;
+}
+
+std::string ScriptFilePath(std::string_view path) {
+    const size_t folderEnd = path.find_last_of("\\/");
+    const size_t nameStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+    const size_t dot = path.rfind('.');
+    std::string result(path.substr(0, dot != std::string_view::npos && dot >= nameStart ? dot : path.size()));
+    result += ".lub";
+    return result;
+}
+
+std::string ScriptValueText(lua_State* state, int index) {
+    switch (lua_type(state, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(state, index) ? "true" : "false";
+    case LUA_TNUMBER: {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.14g", static_cast<double>(lua_tonumber(state, index)));
+        return text;
+    }
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, index, &length);
+        return std::string(text, length);
+    }
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s: %p", lua_typename(state, lua_type(state, index)),
+                      lua_topointer(state, index));
+        return text;
+    }
+    }
+}
+
+std::string ReadableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+bool RunGuarded(void (*invoke)(void*), void* context) {
+    if (g_failurePending)
+        return false;
+    try {
+        invoke(context);
+        return true;
+    } catch (const luabind::cast_failed& failure) {
+        // The converter has popped the value by now; only its expected type is known here.
+        ScriptFailure::ReportCastFailed("(unavailable)", failure.info().name());
+    } catch (const luabind::error& failure) {
+        lua_State* state = failure.state();
+        const std::string message = ScriptValueText(state, -1);
+        lua_pop(state, 1);
+        ScriptFailure::ReportError(message);
+    } catch (const std::exception& failure) {
+        // Conversions inside luabind may throw others (a bad cast of an argument).
+        ScriptFailure::ReportError(failure.what());
+    }
+    return false;
+}
+
+namespace ScriptFailure {
+
+void ReportError(const std::string& message) {
+    Terminate("Lua script has caused an error:\n" + message + "\nTerminating program abnormally.",
+              "Lua script has caused an error: " + message);
+}
+
+void ReportCastFailed(const std::string& valueText, const std::string& typeName) {
+    Terminate("Lua script has caused an error: the lua function's return value could not be converted.\nValue: " +
+                  valueText + "\nType Name: " + typeName + "\nTerminating program abnormally.",
+              "Lua script has caused an error: the lua function's return value could not be converted. Value: " +
+                  valueText + ". Type Name: " + typeName + ".");
+}
+
+bool IsPending() noexcept {
+    return g_failurePending;
+}
+
+void Reset() noexcept {
+    g_failurePending = false;
+}
+
+} // namespace ScriptFailure
