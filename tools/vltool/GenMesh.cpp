@@ -1,6 +1,7 @@
 // vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
 // sphere, a ship-like wedge with its shadow frame, a ring, a floor plane, the player fighter's
-// hull and wing, a rocket, a beam strip and the frame and fill of a health bar, each with normals,
+// hull and wing, a rocket, a beam strip, the frame and fill of a health bar and the hulls of the
+// scripted enemies, each with normals,
 // texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
 // 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
 //
@@ -226,6 +227,54 @@ tShape Rocket() {
     return Faceted(p, faces, {0, 0.2f, 0}, 1.0f);
 }
 
+// A closed solid over a convex outline in the XY plane: a flat prism between two heights.
+tShape Prism(const std::vector<Vec3>& outline, float low, float high) {
+    Vec3 centre{0, 0, (low + high) * 0.5f};
+    for (const Vec3& p : outline)
+        centre += Vec3{p.x, p.y, 0} / static_cast<float>(outline.size());
+    tShape shape;
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3& a = outline[i];
+        const Vec3& b = outline[(i + 1) % n];
+        const Vec3 aLow{a.x, a.y, low}, aHigh{a.x, a.y, high}, bLow{b.x, b.y, low}, bHigh{b.x, b.y, high};
+        shape.FlatTriangle(aLow, bLow, bHigh, centre, 0.5f);
+        shape.FlatTriangle(aLow, bHigh, aHigh, centre, 0.5f);
+        if (i > 0 && i + 1 < n) {
+            const Vec3& first = outline[0];
+            shape.FlatTriangle({first.x, first.y, high}, aHigh, bHigh, centre, 0.5f);
+            shape.FlatTriangle({first.x, first.y, low}, aLow, bLow, centre, 0.5f);
+        }
+    }
+    return shape;
+}
+
+// A closed solid over a convex outline in the XY plane: two pyramids meeting at the outline.
+tShape Bipyramid(const std::vector<Vec3>& outline, float top, float bottom) {
+    Vec3 centre;
+    for (const Vec3& p : outline)
+        centre += p / static_cast<float>(outline.size());
+    const Vec3 apexTop{centre.x, centre.y, top}, apexBottom{centre.x, centre.y, bottom};
+    tShape shape;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const Vec3& a = outline[i];
+        const Vec3& b = outline[(i + 1) % outline.size()];
+        shape.FlatTriangle(a, b, apexTop, centre, 0.5f);
+        shape.FlatTriangle(a, b, apexBottom, centre, 0.5f);
+    }
+    return shape;
+}
+
+// A regular outline of `corners` points, radii rx and ry, the first corner towards -y.
+std::vector<Vec3> Polygon(int corners, float rx, float ry) {
+    std::vector<Vec3> outline;
+    for (int i = 0; i < corners; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(corners);
+        outline.push_back({rx * std::sin(a), -ry * std::cos(a), 0});
+    }
+    return outline;
+}
+
 // One vertex per distinct position, so that the shadow volume finds each edge shared by its two
 // faces (the normals and coordinates of the merged corners do not matter there).
 tShape Weld(const tShape& shape) {
@@ -399,6 +448,18 @@ int RunGenMesh(int argc, char** argv) {
         {"Beam.x", "Beam", Quad(-0.2f, 0.2f, 0.0f, 1.0f, 0.0f), "Beam.tga", false},
         {"Bar.x", "Bar", Quad(-1.0f, 1.0f, -0.15f, 0.15f, 0.0f), "Bar.tga", false},
         {"BarFill.x", "BarFill", Quad(-0.95f, 0.95f, -0.1f, 0.1f, 0.02f), "Bar.tga", false},
+        // Enemies point their noses along -y, the way they fly.
+        {"Strafer.x", "Strafer",
+         Bipyramid({{0, -1.8f, 0}, {1.5f, 0.7f, 0}, {0.7f, 1.1f, 0}, {-0.7f, 1.1f, 0}, {-1.5f, 0.7f, 0}}, 0.4f, -0.3f),
+         "Hull.tga", true},
+        {"Kamikaze.x", "Kamikaze", Bipyramid({{0, -1.7f, 0}, {0.55f, 0, 0}, {0, 0.9f, 0}, {-0.55f, 0, 0}}, 0.5f, -0.5f),
+         "Stripes.tga", true},
+        {"TurretBase.x", "TurretBase", Prism(Polygon(6, 1.5f, 1.5f), -0.3f, 0.2f), "Hull.tga", true},
+        {"TurretGun.x", "TurretGun", Prism({{-0.25f, -1.3f, 0}, {0.25f, -1.3f, 0}, {0.35f, 0.4f, 0}, {-0.35f, 0.4f, 0}},
+                                           0.2f, 0.6f),
+         "Stripes.tga", true},
+        {"Carrier.x", "Carrier", Prism(Polygon(8, 2.6f, 1.6f), -0.6f, 0.6f), "Hull.tga", true},
+        {"Boss.x", "Boss", Bipyramid(Polygon(10, 3.2f, 3.2f), 1.4f, -1.0f), "Hull.tga", true},
     };
     for (const tModel& model : models) {
         const std::string text = XFile(model.frame, model.shape, model.texture, model.shadow);

@@ -1,0 +1,52 @@
+-- Carrier: comes down to the top of the field, launches four escorts to alternate sides, then
+-- backs away and leaves.
+
+launched = 0
+
+class 'Arrive' (CAIFSMState)
+function Arrive:__init() CAIFSMState.__init(self) end
+function Arrive:EnterCondition() return true end
+function Arrive:ExitCondition() return false end
+function Arrive:Tick() self:GetEntityController():MoveForward(0.2, 0) end
+
+class 'Launch' (CAIFSMState)
+function Launch:__init()
+    CAIFSMState.__init(self)
+    self.wait = 10
+    self.side = 1
+end
+function Launch:EnterCondition()
+    local x, y, z = self:GetEntityController():GetPosition()
+    return y < 9
+end
+function Launch:ExitCondition() return false end
+function Launch:Tick()
+    self.wait = self.wait - 1
+    if self.wait > 0 then return end
+    local c = self:GetEntityController()
+    c:SpawnEntity("Enemy Escort", 3 * self.side, 0, 0, 0, 0, 0)
+    GetMusicManager():PlaySoundByName("Rocket Launch")
+    launched = launched + 1
+    self.side = -self.side
+    self.wait = 45
+end
+
+class 'Retreat' (CAIFSMState)
+function Retreat:__init()
+    CAIFSMState.__init(self)
+    self.ticks = 0
+end
+function Retreat:EnterCondition() return launched >= 4 end
+function Retreat:ExitCondition() return false end
+function Retreat:Tick()
+    self.ticks = self.ticks + 1
+    local c = self:GetEntityController()
+    c:MoveByVector(0.15, 0.01, 0, 1, 0)
+    if self.ticks > 150 then c:KillEntity() end
+end
+
+function CreateFSM(root)
+    root:AddChild(Arrive())
+    root:AddChild(Launch())
+    root:AddChild(Retreat())
+end

@@ -1,0 +1,55 @@
+-- Strafer: flies in, then slides from side to side turning towards the player and fires whenever
+-- the player is in its sights; after eight seconds it turns away and leaves.
+
+age = 0
+
+class 'FlyIn' (CAIFSMState)
+function FlyIn:__init() CAIFSMState.__init(self) end
+function FlyIn:EnterCondition() return true end
+function FlyIn:ExitCondition() return false end
+function FlyIn:Tick()
+    age = age + 1
+    local c = self:GetEntityController()
+    c:MoveForward(0.3, 0)
+end
+
+class 'Strafe' (CAIFSMState)
+function Strafe:__init()
+    CAIFSMState.__init(self)
+    self.side = 1
+    self.reload = 20
+end
+function Strafe:EnterCondition() return age >= 30 end
+function Strafe:ExitCondition() return false end
+function Strafe:Tick()
+    age = age + 1
+    local c = self:GetEntityController()
+    local x, y, z = c:GetPosition()
+    if x > 8 then self.side = -1 elseif x < -8 then self.side = 1 end
+    c:ShiftByVector(0.15 * self.side, 0, 0)
+    c:TurnTowardsThePlayer(4)
+    self.reload = self.reload - 1
+    if self.reload <= 0 and c:PlayerWithinAttackSector(25) then
+        c:MakeShotTowardsThePlayer("Enemy Shot", 0, -1.8, 0)
+        GetMusicManager():PlaySoundByName("Enemy Lazer")
+        self.reload = 24
+    end
+end
+
+class 'Leave' (CAIFSMState)
+function Leave:__init() CAIFSMState.__init(self) end
+function Leave:EnterCondition() return age >= 270 end
+function Leave:ExitCondition() return false end
+function Leave:Tick()
+    age = age + 1
+    local c = self:GetEntityController()
+    c:TurnTowardsDirection(0, 1, 0, 6)
+    c:MoveForward(0.35, 0)
+    if age >= 360 then c:KillEntity() end
+end
+
+function CreateFSM(root)
+    root:AddChild(FlyIn())
+    root:AddChild(Strafe())
+    root:AddChild(Leave())
+end

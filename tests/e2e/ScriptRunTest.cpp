@@ -1,0 +1,104 @@
+// The built game running scripted enemies: the boss's second phase and its sound, a longer run of
+// every scripted enemy, and scripts that fail ending the game in order with exit code 1.
+
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/GameRun.h"
+#include "support/XmlFixture.h"
+
+namespace {
+
+class ScriptRun : public GameRunTest {
+protected:
+    // Every log file of the run in order (a file holds 1000 lines).
+    std::string Log() const {
+        std::string log;
+        for (int index = 0;; ++index) {
+            char name[40];
+            std::snprintf(name, sizeof name, "DebugLogs/Debug%04d.log", index);
+            if (!game.Has(name))
+                return log;
+            log += game.ReadText(name);
+        }
+    }
+
+    static void ExpectInOrder(const std::string& log, std::initializer_list<std::string> lines) {
+        std::size_t at = 0;
+        for (const std::string& line : lines) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+            at = found + line.size();
+        }
+    }
+};
+
+TEST_F(ScriptRun, BossEntersItsSecondPhaseAfterTenTicksWithASound) {
+    WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
+    const std::string sound = "\\Sound\\enemy_discharge.wav\n";
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 10 /scene Scripted.xml"), 0) << game.ReadText("out.txt");
+    EXPECT_EQ(Log().find(sound), std::string::npos) << Log();
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 12 /scene Scripted.xml"), 0) << game.ReadText("out.txt");
+    ExpectInOrder(Log(), {"Load scene: Scripted.xml.", "Created Sound Sample from grouped file: ", sound});
+}
+
+TEST_F(ScriptRun, EveryScriptedEnemyRunsWithoutErrors) {
+    WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 400 /scene Scripted.xml"), 0) << game.ReadText("out.txt");
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Lua script"), std::string::npos) << log;
+    // The carrier launched its escorts, the strafer fired and left.
+    ExpectInOrder(log, {"\\Sound\\rocket_launch.wav\n"});
+    ExpectInOrder(log, {"\\Sound\\enemy_lazer.wav\n"});
+    ExpectInOrder(log, {"Entity \"Strafer\" was killed."});
+}
+
+TEST_F(ScriptRun, FailingScriptsEndTheGameInOrderWithExitCode1) {
+    struct tCase {
+        const char* enter;
+        const char* tick;
+        const char* line;
+    };
+    const tCase cases[] = {
+        {"return true", "local file = io.open('written.txt', 'w') file:write('x')",
+         "Lua script has caused an error: scripts\\fatal.lub:5: attempt to index global 'io' (a nil value)"},
+        {"return true", "print('written')",
+         "Lua script has caused an error: scripts\\fatal.lub:5: attempt to call global 'print' (a nil value)"},
+        {"return 1", "",
+         "Lua script has caused an error: the lua function's return value could not be converted. Value: 1. "
+         "Type Name: bool."},
+    };
+    // The test's own scripts, entity and scene sit loose beside the group file.
+    std::filesystem::remove(std::filesystem::path(game.Host()) / "Scripts");
+    WriteXmlAsLbm(game, "Entities/Test/Fatal.xml",
+                  R"(<Entity Name="Fatal"><AIList><PrefixAIList><AI Name="CAIFSM" sScriptSource="Fatal.lua"/>)"
+                  R"(</PrefixAIList><AIPhysics Name="CAINoPhysics"/></AIList></Entity>)");
+    WriteXmlAsLbm(game, "Scenes/Fatal.xml",
+                  R"(<Scene><AllEntities><Entity FileName="Test\Fatal.xml"/></AllEntities></Scene>)");
+    const std::string options = "data/Quillon Games/VoidLancer/1.0/Options.lbm";
+    for (const tCase& test : cases) {
+        game.WriteText("Scripts/Fatal.lub", std::string("class 'Fatal' (CAIFSMState)\n"
+                                                        "function Fatal:__init() CAIFSMState.__init(self) end\n"
+                                                        "function Fatal:EnterCondition() ") +
+                                                test.enter +
+                                                " end\n"
+                                                "function Fatal:ExitCondition() return false end\n"
+                                                "function Fatal:Tick() " +
+                                                test.tick + " end\nfunction CreateFSM(root) root:AddChild(Fatal()) end\n");
+        std::filesystem::remove(game.HostFile(options));
+        EXPECT_EQ(Run("--headless --fixed-step --ticks 30 /scene Fatal.xml"), 1) << game.ReadText("out.txt");
+        ExpectInOrder(Log(), {"=========== Program Started ============", test.line, "\n", "Terminating program abnormally.\n",
+                              "=========== Program Finished ==========="});
+        EXPECT_NE(game.ReadText("out.txt").find("ERROR"), std::string::npos) << game.ReadText("out.txt");
+        EXPECT_TRUE(game.Has(options)) << "options are saved as in a normal close";
+        EXPECT_FALSE(game.Has("written.txt"));
+    }
+}
+
+} // namespace
