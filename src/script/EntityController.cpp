@@ -10,8 +10,8 @@
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/BehaviourMath.h"
+#include "game/LevelManager.h"
 #include "log/DebugLog.h"
-#include "script/LevelZones.h"
 
 namespace {
 
@@ -333,12 +333,12 @@ void CEntityController::MoveToGroundPlane(float step) {
 
 bool CEntityController::IsEntityInsideLevelZone() const {
     const CEntity* entity = GetEntity();
-    return entity && LevelZones::IsInsideLevelZone(*entity);
+    return entity && CLevelManager::IsEntityInsideLevelZone(*entity);
 }
 
 bool CEntityController::IsEntityInsideShootingZone() const {
     const CEntity* entity = GetEntity();
-    return entity && LevelZones::IsInsideShootingZone(*entity);
+    return entity && CLevelManager::IsEntityInsideShootingZone(*entity);
 }
 
 void CEntityController::KillEntity() {

@@ -8,6 +8,7 @@
 
 #include "data/Broker.h"
 #include "entities/Entity.h"
+#include "game/GameManager.h"
 #include "log/DebugLog.h"
 #include "script/AIFSMStateWrapper.h"
 #include "script/EntityController.h"
@@ -61,6 +62,29 @@ bool GetBool(const CBroker& broker, const std::string& path) {
 }
 CBroker* ScriptGetBroker() {
     return &GetBroker();
+}
+
+// The game manager's queries are noexcept, which the bindings cannot take directly.
+gaGameManager* ScriptGetGameManager() {
+    return &gaGameManager::GetInstance();
+}
+void StopGame(gaGameManager& manager) {
+    manager.StopGame();
+}
+bool IsZevezodozAlive(const gaGameManager&) {
+    return gaGameManager::IsZevezodozAlive();
+}
+int GetWorldNumber(const gaGameManager& manager) {
+    return manager.GetWorldNumber();
+}
+int GetEpisodeNumber(const gaGameManager& manager) {
+    return manager.GetEpisodeNumber();
+}
+int GetDifficultyLevel(const gaGameManager& manager) {
+    return manager.GetDifficultyLevel();
+}
+void AddScore(gaGameManager& manager, int points) {
+    manager.AddScore(points);
 }
 
 // The tree operations take the script objects themselves, so the tree can keep a state's
@@ -162,6 +186,15 @@ void RegisterScriptBindings(lua_State* state) {
             .def("GetIntSubParameter", &GetInt)
             .def("SetBoolSubParameter", &SetBool)
             .def("GetBoolSubParameter", &GetBool),
+
+        def("GetGameManager", &ScriptGetGameManager),
+        class_<gaGameManager>("gaGameManager")
+            .def("StopGame", &StopGame)
+            .def("IsZevezodozAlive", &IsZevezodozAlive)
+            .def("GetWorldNumber", &GetWorldNumber)
+            .def("GetEpisodeNumber", &GetEpisodeNumber)
+            .def("GetDifficultyLevel", &GetDifficultyLevel)
+            .def("AddScore", &AddScore),
 
         class_<CAIFSMState, CAIFSMState_Wrapper>("CAIFSMState")
             .def(constructor<>())
