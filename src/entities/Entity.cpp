@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "log/DebugLog.h"
 #include "data/Localisation.h"
 #include "data/Options.h"
 #include "data/Paths.h"
@@ -12,6 +11,7 @@
 #include "entities/EntityManager.h"
 #include "entities/HitManager.h"
 #include "entities/behaviours/TransformBehaviours.h"
+#include "log/DebugLog.h"
 #include "platform/RenderDevice.h"
 
 namespace {
@@ -251,12 +251,17 @@ void CEntity::ReadSubEntities(const enXml& node) {
     const enXml* list = node.FindChild("SubEntityList");
     if (!list)
         return;
+    enEntityManager& manager = enEntityManager::GetInstance();
+    const std::string& ownFile = node.GetSourcePath();
+    manager.PushIncludingFile(ownFile);
     for (const enXml* sub = list->GetFirstChild(); sub; sub = sub->GetNextSibling()) {
         std::string subFile;
         if (!sub->NameIs("SubEntity") || !sub->GetStringAttribute("FileName", subFile))
             continue;
-        CEntity* child =
-            enEntityManager::GetInstance().CreateEntityFromFile(MakeFullPath(subFile, node.GetSourcePath()));
+        const std::string subPath = MakeFullPath(subFile, ownFile);
+        if (manager.RefuseRingInclude(ownFile, subPath))
+            continue;
+        CEntity* child = manager.CreateEntityFromFile(subPath);
         if (!child)
             continue;
         AddChild(child);
@@ -272,6 +277,7 @@ void CEntity::ReadSubEntities(const enXml& node) {
             child->UpdateTransform(true);
         }
     }
+    manager.PopIncludingFile();
 }
 
 void CEntity::FillAIList(const enXml* list, std::vector<std::unique_ptr<C_AI>>& target, const char* listName,

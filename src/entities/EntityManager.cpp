@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"
@@ -15,6 +14,7 @@
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/TransformBehaviours.h"
+#include "log/DebugLog.h"
 
 namespace {
 
@@ -45,7 +45,40 @@ bool DrawsBefore(const CEntity* a, const CEntity* b) {
         return b->sortUsesAlpha;
     if (!a->sortUsesAlpha)
         return a->sortKey < b->sortKey;
-    return a->sortKey >= b->sortKey;
+    return a->sortKey > b->sortKey;
+}
+
+// The same file under any spelling of its path: the XML cache's key (full, case folded, the
+// binary file's name) with "." and ".." resolved anywhere.
+std::string IncludeKey(std::string_view path) {
+    std::vector<std::string_view> kept;
+    const std::string normalised = XmlCache::MakeKey(path);
+    for (std::string_view part : SplitPathComponents(normalised)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (kept.size() > 1)
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    std::string key;
+    for (std::string_view part : kept) {
+        key += part;
+        key += '\\';
+    }
+    return key;
+}
+
+bool IsIncluding(const std::vector<std::string>& includers, const std::string& key) {
+    return std::find(includers.begin(), includers.end(), key) != includers.end();
+}
+
+void LogRingInclude(std::string_view includer, std::string_view path) {
+    CDebugLog::GetInstance().WriteLevel(
+        1, "Entity Manager Warning: %.*s includes %.*s through SubEntityList, closing a ring -- skipped.",
+        static_cast<int>(includer.size()), includer.data(), static_cast<int>(path.size()), path.data());
 }
 
 } // namespace
@@ -151,7 +184,8 @@ Box3 enEntityManager::GetEntityBoxByName(std::string_view name) {
     }
     if (IsBoxValid(record->box))
         return record->box;
-    Box3 box = ComputeEntityFileBox(record->FileName);
+    std::vector<std::string> includers;
+    Box3 box = ComputeEntityFileBox(record->FileName, includers);
     if (!IsBoxValid(box))
         box = Box3{};
     record->box = box;
@@ -197,7 +231,7 @@ std::string enEntityManager::FindGeometryFile(const std::string& path) {
     return MakeFullPath(geometryFile, modelPath);
 }
 
-Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
+Box3 enEntityManager::ComputeEntityFileBox(const std::string& path, std::vector<std::string>& includers) {
     Box3 box = kEmptyBox;
     const std::string geometryFile = FindGeometryFile(path);
     const auto getGeometryBox = GetEntityRenderHooks().GetGeometryBox;
@@ -207,11 +241,20 @@ Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
 
     const enXml* root = XmlCache::GetInstance().Get(path);
     const enXml* list = root ? root->FindChild("SubEntityList") : nullptr;
-    for (const enXml* sub = list ? list->GetFirstChild() : nullptr; sub; sub = sub->GetNextSibling()) {
+    if (!list)
+        return box;
+    includers.push_back(IncludeKey(path));
+    for (const enXml* sub = list->GetFirstChild(); sub; sub = sub->GetNextSibling()) {
         std::string subFile;
         if (!sub->NameIs("SubEntity") || !sub->GetStringAttribute("FileName", subFile))
             continue;
-        const Box3 subBox = ComputeEntityFileBox(MakeFullPath(subFile, path));
+        // Resolved against the loaded file's own path, as creation does.
+        const std::string subPath = MakeFullPath(subFile, root->GetSourcePath());
+        if (IsIncluding(includers, IncludeKey(subPath))) {
+            LogRingInclude(path, subPath);
+            continue;
+        }
+        const Box3 subBox = ComputeEntityFileBox(subPath, includers);
         if (!IsBoxValid(subBox))
             continue;
         box.vMin = {std::min(box.vMin.x, subBox.vMin.x), std::min(box.vMin.y, subBox.vMin.y),
@@ -219,7 +262,24 @@ Box3 enEntityManager::ComputeEntityFileBox(const std::string& path) {
         box.vMax = {std::max(box.vMax.x, subBox.vMax.x), std::max(box.vMax.y, subBox.vMax.y),
                     std::max(box.vMax.z, subBox.vMax.z)};
     }
+    includers.pop_back();
     return box;
+}
+
+void enEntityManager::PushIncludingFile(std::string_view path) {
+    m_includers.push_back(IncludeKey(path));
+}
+
+void enEntityManager::PopIncludingFile() noexcept {
+    if (!m_includers.empty())
+        m_includers.pop_back();
+}
+
+bool enEntityManager::RefuseRingInclude(std::string_view includer, std::string_view path) const {
+    if (!IsIncluding(m_includers, IncludeKey(path)))
+        return false;
+    LogRingInclude(includer, path);
+    return true;
 }
 
 CEntity* enEntityManager::FindEntityByName(std::string_view name) const {

@@ -89,6 +89,13 @@ public:
     [[nodiscard]] const std::vector<CEntity*>& GetHitEntities() const noexcept { return hitEntities; }
     [[nodiscard]] bool WasEntityKilled() const noexcept { return entityKilled; }
 
+    // Sub-entity includes. An entity file is pushed while its "SubEntityList" is created; an
+    // include of a file already pushed closes a ring (A -> A, A -> B -> A): it is logged at
+    // level 1 and refused, so creation ends instead of recursing without limit.
+    void PushIncludingFile(std::string_view path);
+    void PopIncludingFile() noexcept;
+    [[nodiscard]] bool RefuseRingInclude(std::string_view includer, std::string_view path) const;
+
     // Called by every entity's constructor, destructor and Kill.
     void RegisterNewEntity(CEntity* entity);
     void UnregisterEntity(CEntity* entity);
@@ -104,13 +111,16 @@ private:
     void SortForRendering();
     int ForwardDeviceEvent(eDeviceEvent event);
     [[nodiscard]] static std::string FindGeometryFile(const std::string& path);
-    [[nodiscard]] static Box3 ComputeEntityFileBox(const std::string& path);
+    // `includers`: the files whose sub-entities are being measured, outermost first.
+    [[nodiscard]] static Box3 ComputeEntityFileBox(const std::string& path,
+                                                   std::vector<std::string>& includers);
 
     std::list<EntityRecord> registry;
     std::vector<CEntity*> activeEntities;
     std::vector<CEntity*> newEntities;
     std::vector<CEntity*> hitEntities;
     bool entityKilled = false;
+    std::vector<std::string> m_includers; // include keys, outermost first
 
     // Work space of the render sort, kept so that sorting allocates only when the world grows.
     std::vector<CEntity*> m_sortScratch;

@@ -106,6 +106,50 @@ TEST_F(EntityManagerTest, TypeBoxesComeFromGeometryAndSubEntitiesAndAreCached) {
     EXPECT_FLOAT_EQ(std::sqrt(14.0f), ship->boundingRadius);
 }
 
+TEST_F(EntityManagerTest, IncludeRingsAreRefusedWhereTheyCloseInCreationAndBoxes) {
+    WriteFile("AllEntities.xml", R"(<AllEntities>
+        <Entity Name="Loop" FileName="Loop.xml"/><Entity Name="RingA" FileName="Ring/A.xml"/>
+        <Entity Name="Twice" FileName="Twice.xml"/>
+    </AllEntities>)");
+    // Any spelling of the same file closes the ring; a file included twice side by side does not.
+    WriteEntity("Loop.xml", EntityXml(R"(Name="Loop")", R"(<SubEntityList>
+        <SubEntity FileName="LOOP.XML"/><SubEntity FileName="Leaf.xml"/></SubEntityList>)"));
+    WriteEntity("Ring/A.xml", EntityXml(R"(Name="A")", R"(<SubEntityList>
+        <SubEntity FileName="B.xml"/></SubEntityList>)"));
+    WriteEntity("Ring/B.xml", EntityXml(R"(Name="B")", R"(<SubEntityList>
+        <SubEntity FileName="..\Ring\.\a.xml"/></SubEntityList>)"));
+    WriteEntity("Twice.xml", EntityXml(R"(Name="Twice")", R"(<SubEntityList>
+        <SubEntity FileName="Leaf.xml"/><SubEntity FileName="Leaf.xml"/></SubEntityList>)"));
+    WriteEntity("Leaf.xml", EntityXml(R"(Name="Leaf")"));
+    enEntityManager& manager = enEntityManager::GetInstance();
+
+    auto childNames = [](const CEntity* entity) {
+        std::vector<std::string> names;
+        for (const CEntity* child = entity->GetFirstChild(); child; child = child->GetNextSibling())
+            names.push_back(child->Name);
+        return names;
+    };
+    CEntity* loop = manager.CreateEntityByName("Loop");
+    ASSERT_NE(nullptr, loop);
+    EXPECT_EQ(std::vector<std::string>{"Leaf"}, childNames(loop));
+    CEntity* ringA = manager.CreateEntityByName("RingA");
+    ASSERT_NE(nullptr, ringA);
+    ASSERT_EQ(std::vector<std::string>{"B"}, childNames(ringA));
+    EXPECT_TRUE(childNames(ringA->GetFirstChild()).empty());
+    CEntity* twice = manager.CreateEntityByName("Twice");
+    ASSERT_NE(nullptr, twice);
+    EXPECT_EQ((std::vector<std::string>{"Leaf", "Leaf"}), childNames(twice));
+    EXPECT_EQ(2, CountInLog("through SubEntityList, closing a ring -- skipped."));
+    std::string log = Log();
+    std::transform(log.begin(), log.end(), log.begin(), [](char c) { return std::tolower(c); });
+    EXPECT_NE(log.find("\\loop.lbm includes "), std::string::npos) << log;
+    EXPECT_NE(log.find("\\ring\\b.lbm includes "), std::string::npos) << log;
+
+    EXPECT_EQ(Box3{}, manager.GetEntityBoxByName("Loop"));
+    EXPECT_EQ(Box3{}, manager.GetEntityBoxByName("RingA"));
+    EXPECT_EQ(4, CountInLog("through SubEntityList, closing a ring -- skipped."));
+}
+
 TEST_F(EntityManagerTest, NewEntitiesJoinAtTheNextTickAndHitGroupsJoinTheHitList) {
     WriteEntity("Plain.xml", EntityXml(R"(Name="Plain")"));
     WriteEntity("Target.xml", EntityXml(R"(Name="Target" sHitGroup="Enemy")"));
@@ -227,15 +271,24 @@ TEST_F(EntityManagerTest, RenderOrderPutsOpaqueThenBlendedThenFlat) {
 TEST_F(EntityManagerTest, EqualKeysKeepTheirOrderAcrossSorts) {
     InstallFakeRendering();
     DefineModel("Opaque.xml", {{-1, -1, -1}, {1, 1, 1}});
-    WriteEntity("Same.xml", EntityXml(R"(Name="Same")", R"(<Model FileName="Opaque.xml"/>)"));
-    enEntityManager& manager = enEntityManager::GetInstance();
-    std::vector<CEntity*> created;
-    for (int i = 0; i < 37; ++i)
-        created.push_back(Create("Same.xml"));
-    manager.Tick();
-    manager.RenderAll();
-    manager.RenderAll();
-    EXPECT_EQ(created, manager.GetActiveEntities());
+    DefineModel("Glass.xml", {{-1, -1, -1}, {1, 1, 1}}, false, true);
+    DefineModel("Panel.xml", {{-1, -1, -1}, {1, 1, 1}}, true, false);
+    for (const char* model : {"Opaque.xml", "Glass.xml", "Panel.xml"}) {
+        // Every kind of model: opaque, blended, flat.
+        const std::string file = std::string("Same") + model;
+        WriteEntity(file,
+                    EntityXml(R"(Name="Same")", std::string(R"(<Model FileName=")") + model + R"("/>)"));
+        enEntityManager::DestroyInstance();
+        enEntityManager& manager = enEntityManager::GetInstance();
+        std::vector<CEntity*> created;
+        for (int i = 0; i < 37; ++i)
+            created.push_back(Create(file));
+        manager.Tick();
+        manager.RenderAll();
+        EXPECT_EQ(created, manager.GetActiveEntities()) << model;
+        manager.RenderAll();
+        EXPECT_EQ(created, manager.GetActiveEntities()) << model;
+    }
 }
 
 TEST_F(EntityManagerTest, DeviceEventsStopAtTheFirstFailingModel) {
