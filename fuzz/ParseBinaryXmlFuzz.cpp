@@ -1,10 +1,10 @@
 // Binary XML reader under hostile input. Each input is parsed twice: as a whole file (the
 // trailer must match) and as a body with a correct trailer appended, so that mutations reach the
 // record reader instead of dying at the checksum. A tree that parses must convert back and parse
-// again with the same number of elements, and reading and writing must settle: values pass
-// through their text forms (floats keep six digits, and a value node stored under a name of
-// another type is re-typed), so the second conversion may differ from the first, but from then
-// on converting and parsing gives the same bytes.
+// again with the same number of elements, and reading and writing must settle: a value node
+// stored under a name of another type is re-typed through its text and a text spelled as a
+// built-in string becomes that built-in, so the second conversion may differ from the first,
+// but from then on converting and parsing gives the same bytes.
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,27 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "data/XmlNamePool.h"
 #include "data/XmlValue.h"
+#include "log/DebugLog.h"
 
 namespace {
 
 uint32_t ReadLe32(const uint8_t* p) noexcept {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-float ReadLeFloat(const uint8_t* p) noexcept {
-    const uint32_t bits = ReadLe32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-Vec3 ReadLeVector3(const uint8_t* p) noexcept {
-    return {ReadLeFloat(p), ReadLeFloat(p + 4), ReadLeFloat(p + 8)};
 }
 
 void AppendLe32(std::vector<uint8_t>& out, uint32_t value) {
@@ -135,52 +124,50 @@ private:
         return true;
     }
 
+    // Typed values stay binary: their text is made only if someone asks for it.
     [[nodiscard]] bool ReadValueNode(enXml& node) {
-        uint8_t type;
-        if (!ReadByte(type))
+        uint8_t typeByte;
+        if (!ReadByte(typeByte))
             return false;
-        const uint8_t* p;
-        std::string_view text;
-        char buffer[kXmlValueTextMax];
-        switch (static_cast<eXmlType>(type)) {
-        case eXmlType::String:
+        const auto type = static_cast<eXmlType>(typeByte);
+        size_t words = 0;
+        switch (type) {
+        case eXmlType::String: {
+            std::string_view text;
             if (!ReadText(text))
                 return false;
-            break;
-        case eXmlType::Int:
-            if (!Take(4, p))
-                return false;
-            text = Span(buffer, WriteXmlInt(buffer, static_cast<int32_t>(ReadLe32(p))));
-            break;
-        case eXmlType::Hex:
-            if (!Take(4, p))
-                return false;
-            text = Span(buffer, WriteXmlHex(buffer, ReadLe32(p)));
-            break;
-        case eXmlType::Float:
-            if (!Take(4, p))
-                return false;
-            text = Span(buffer, WriteXmlFloat(buffer, ReadLeFloat(p)));
-            break;
-        case eXmlType::Vector3:
-            if (!Take(12, p))
-                return false;
-            text = Span(buffer, WriteXmlVector3(buffer, ReadLeVector3(p)));
-            break;
-        case eXmlType::Box3:
-            if (!Take(24, p))
-                return false;
-            text = Span(buffer, WriteXmlBox3(buffer, {ReadLeVector3(p), ReadLeVector3(p + 12)}));
-            break;
-        case eXmlType::Bool:
+            node.AppendAttribute(m_pool.GetValueName(), text);
+            return true;
+        }
+        case eXmlType::Bool: {
+            const uint8_t* p;
             if (!Take(1, p))
                 return false;
-            text = FormatXmlBool(*p != 0);
+            const uint32_t word = *p != 0;
+            node.AppendAttribute(m_pool.GetValueName(), type, &word);
+            return true;
+        }
+        case eXmlType::Int:
+        case eXmlType::Hex:
+        case eXmlType::Float:
+            words = 1;
+            break;
+        case eXmlType::Vector3:
+            words = 3;
+            break;
+        case eXmlType::Box3:
+            words = 6;
             break;
         default:
             return false;
         }
-        node.AppendAttribute(m_pool.GetValueName(), text);
+        const uint8_t* p;
+        if (!Take(4 * words, p))
+            return false;
+        uint32_t payload[6];
+        for (size_t i = 0; i < words; ++i)
+            payload[i] = ReadLe32(p + 4 * i);
+        node.AppendAttribute(m_pool.GetValueName(), type, payload);
         return true;
     }
 
@@ -212,10 +199,6 @@ private:
         T value;
         std::memcpy(&value, p, sizeof value);
         return value;
-    }
-
-    static std::string_view Span(const char* begin, const char* end) noexcept {
-        return std::string_view(begin, static_cast<size_t>(end - begin));
     }
 
     // The first 8 bytes of a text (all of a shorter one), as one number.
@@ -260,7 +243,7 @@ public:
         const eXmlType type = GetNameType(node.GetName());
         if (type != eXmlType::None && attributes.size() == 1 &&
             EqualsNoCase(attributes[0].name->text, "Value") && !node.HasChildren())
-            return WriteValue(type, attributes[0].value);
+            return WriteValue(type, attributes[0]);
 
         const size_t children = static_cast<size_t>(node.CountChildren());
         if (children > BinaryXml::kMaxChildren || attributes.size() > BinaryXml::kMaxAttributes) {
@@ -271,7 +254,7 @@ public:
         m_out.push_back(static_cast<uint8_t>(attributes.size() | ((children >> 2) & 0xC0)));
         m_out.push_back(static_cast<uint8_t>(children & 0xFF));
         for (const enXml::tAttribute& attribute : attributes) {
-            if (!WriteText(attribute.name->text) || !WriteText(attribute.value))
+            if (!WriteText(attribute.name->text) || !WriteText(attribute.Text()))
                 return false;
         }
         for (const enXml* child = node.GetFirstChild(); child; child = child->GetNextSibling()) {
@@ -283,8 +266,9 @@ public:
 
 private:
     [[nodiscard]] bool WriteText(std::string_view text) {
+        // Only the exact spelling: the reader gives back the built-in's own letter case.
         for (size_t i = 0; i < BinaryXml::kBuiltInCount; ++i) {
-            if (EqualsNoCase(BinaryXml::kBuiltInStrings[i], text)) {
+            if (BinaryXml::kBuiltInStrings[i] == text) {
                 m_out.push_back(static_cast<uint8_t>(0x80 | i));
                 return true;
             }
@@ -301,9 +285,21 @@ private:
         return true;
     }
 
-    [[nodiscard]] bool WriteValue(eXmlType type, const std::string& text) {
+    [[nodiscard]] bool WriteValue(eXmlType type, const enXml::tAttribute& value) {
         m_out.push_back(1);
         m_out.push_back(static_cast<uint8_t>(type));
+        // A value read from a binary file with this very type goes back bit for bit.
+        if (value.GetType() == type) {
+            if (type == eXmlType::Bool) {
+                m_out.push_back(value.GetWords()[0] != 0 ? 1 : 0);
+                return true;
+            }
+            const size_t words = type == eXmlType::Vector3 ? 3 : type == eXmlType::Box3 ? 6 : 1;
+            for (size_t i = 0; i < words; ++i)
+                AppendLe32(m_out, value.GetWords()[i]);
+            return true;
+        }
+        const std::string& text = value.Text();
         switch (type) {
         case eXmlType::String:
             return WriteText(text);

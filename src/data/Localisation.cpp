@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
+#include "log/DebugLog.h"
 
 CLocalisation::CLocalisation() {
     Load();
@@ -38,19 +38,19 @@ void CLocalisation::Load() {
                 1, "Warning: Localisation.xml\\Localisation\\Translator has no \"LocalString\" attribute.");
             continue;
         }
-        const uint32_t hash = HashString(key->value);
+        const uint32_t hash = HashString(key->Text());
         const bool duplicate = std::any_of(m_entries.begin(), m_entries.end(), [&](const tEntry& e) {
-            return e.hash == hash && e.key == key->value;
+            return e.hash == hash && e.key == key->Text();
         });
         if (duplicate) {
             log.WriteLevel(
                 1,
                 "Warning: Localisation.xml\\Localisation\\Translator has duplicated \"String\" attribute: "
                 "%s -- skipping (using first one).",
-                key->value.c_str());
+                key->Text().c_str());
             continue;
         }
-        m_entries.push_back({key->value, local->value, hash});
+        m_entries.push_back({key->Text(), local->Text(), hash});
     }
 }
 

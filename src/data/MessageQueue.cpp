@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void CMessagesBroker::ReadMessageList(const enXml& element, std::string_view chi
         if (!child->NameIs(childName))
             continue;
         const enXml::tAttribute* value = child->FindAttribute("Value");
-        list.push_back(ParseMessage(value ? std::string_view(value->value) : std::string_view{}));
+        list.push_back(ParseMessage(value ? std::string_view(value->Text()) : std::string_view{}));
     }
 }
 

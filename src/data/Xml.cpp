@@ -94,7 +94,7 @@ void enXml::SetAttribute(std::string_view name, std::string_view value) {
     const uint32_t hash = HashStringNoCase(name);
     for (tAttribute& attribute : m_attributes) {
         if (NameMatches(attribute.name, name, hash)) {
-            attribute.value.assign(value);
+            attribute.SetText(value);
             return;
         }
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-// enXml: an element with an interned name, ordered text attributes and ordered child elements.
-// All structured data (data files, the broker, options) lives in these trees. Values are held as
-// text; the typed accessors parse on reading and format on writing, and the type of a data name
-// is told by its Hungarian prefix (see XmlValue.h).
+// enXml: an element with an interned name, ordered attributes and ordered child elements. All
+// structured data (data files, the broker, options) lives in these trees. Values are text, or
+// typed binary values as a binary file stored them (see XmlAttribute.h); the typed accessors
+// parse text on reading and format on writing, and the type of a data name is told by its
+// Hungarian prefix (see XmlValue.h).
 //
 // Two ways to hold a value: an attribute on the element itself, or a sub-parameter: a child
 // element named after the value holding exactly one attribute "Value".
@@ -20,18 +21,14 @@
 #include "core/Box3.h"
 #include "core/Math.h"
 #include "core/Tree.h"
+#include "data/XmlAttribute.h"
 #include "data/XmlAttributeList.h"
 #include "data/XmlMemory.h"
 #include "data/XmlNamePool.h"
 
 class enXml : public tmTree<enXml> {
 public:
-    struct tAttribute {
-        tAttribute(const tXmlName* name_, std::string_view value_) : name(name_), value(value_) {}
-
-        const tXmlName* name;
-        std::string value;
-    };
+    using tAttribute = tXmlAttribute;
     using tAttributeList = tmInlineArray<tAttribute>;
 
     // Nodes come from XmlMemory's free lists: loading a file builds thousands at once.
@@ -68,10 +65,13 @@ public:
     [[nodiscard]] const tAttribute* FindAttribute(std::string_view name) const noexcept;
     // Replaces the value of the first matching attribute, or appends a new one.
     void SetAttribute(std::string_view name, std::string_view value);
-    // Appends without looking for an existing attribute (loaders keep the file's pairs as given);
-    // returns the stored value so that a loader can format straight into it.
-    std::string& AppendAttribute(const tXmlName* name, std::string_view value) {
-        return m_attributes.emplace_back(name, value).value;
+    // Appends without looking for an existing attribute (loaders keep the file's pairs as given).
+    void AppendAttribute(const tXmlName* name, std::string_view value) {
+        m_attributes.emplace_back(name, value);
+    }
+    // The same with a typed binary value (see tXmlAttribute).
+    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t* words) {
+        m_attributes.emplace_back(name, type, words);
     }
     void ReserveAttributes(size_t count) { m_attributes.reserve(count); }
 
@@ -87,9 +87,9 @@ public:
     // Copies the cached tree of the data file into this node; false if it could not be loaded.
     bool LoadFromFile(std::string_view path);
     // Writes this tree in the binary form under the path with its last three characters replaced
-    // by "lbm". A path shorter than 3 characters, or a file that cannot be written, is skipped
-    // silently; the old file is never left half-written.
-    void SaveToFile(std::string_view path) const;
+    // by "lbm". A path shorter than 3 characters, or a file that cannot be written, gives false;
+    // the old file is never left half-written.
+    bool SaveToFile(std::string_view path) const;
 
     // "Name" attribute of the root of this node's tree (empty if absent).
     [[nodiscard]] std::string GetDocumentName() const;
@@ -136,12 +136,10 @@ public:
     bool GetBox3SubParameter(std::string_view name, Box3& value) const;
     void SetBox3SubParameter(std::string_view name, const Box3& value);
 
-    // The "Value" text of the sub-parameter at `path` (name or path), or nullptr.
-    [[nodiscard]] const std::string* FindSubParameterValue(std::string_view path) const;
-
 private:
-    [[nodiscard]] const std::string* FindAttributeValue(std::string_view name) const;
-    [[nodiscard]] const std::string* FindDirectSubParameterValue(std::string_view name) const;
+    // The "Value" attribute of the sub-parameter at `path` (name or path), or nullptr.
+    [[nodiscard]] const tAttribute* FindSubParameter(std::string_view path) const;
+    [[nodiscard]] const tAttribute* FindDirectSubParameter(std::string_view name) const;
     // Sets the "Value" of the sub-parameter at `path`, creating the elements on the way.
     // False when `path` is rejected by SplitPath.
     bool SetSubParameterValue(std::string_view path, std::string_view value);

@@ -3,14 +3,9 @@
 #include "data/Xml.h"
 #include "data/XmlValue.h"
 
-const std::string* enXml::FindAttributeValue(std::string_view name) const {
-    const tAttribute* attribute = FindAttribute(name);
-    return attribute ? &attribute->value : nullptr;
-}
-
-const std::string* enXml::FindDirectSubParameterValue(std::string_view name) const {
+const enXml::tAttribute* enXml::FindDirectSubParameter(std::string_view name) const {
     const enXml* child = FindChild(name);
-    return child ? child->FindAttributeValue("Value") : nullptr;
+    return child ? child->FindAttribute("Value") : nullptr;
 }
 
 namespace {
@@ -47,13 +42,13 @@ template <class T> tValueText ValueText(char* (*write)(char*, T) noexcept, T val
 
 } // namespace
 
-const std::string* enXml::FindSubParameterValue(std::string_view path) const {
+const enXml::tAttribute* enXml::FindSubParameter(std::string_view path) const {
     std::string_view nodePath;
     std::string_view lastName;
     if (!SplitPathView(path, nodePath, lastName))
         return nullptr;
     const enXml* node = FindNode(nodePath);
-    return node ? node->FindDirectSubParameterValue(lastName) : nullptr;
+    return node ? node->FindDirectSubParameter(lastName) : nullptr;
 }
 
 void enXml::SetDirectSubParameterValue(std::string_view name, std::string_view value) {
@@ -75,10 +70,10 @@ bool enXml::SetSubParameterValue(std::string_view path, std::string_view value) 
 // Attribute form.
 
 bool enXml::GetIntAttribute(std::string_view name, int& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        value = ParseXmlInt(*text);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        value = found->ReadInt();
+    return found != nullptr;
 }
 
 void enXml::SetIntAttribute(std::string_view name, int value) {
@@ -86,10 +81,10 @@ void enXml::SetIntAttribute(std::string_view name, int value) {
 }
 
 bool enXml::GetHexAttribute(std::string_view name, uint32_t& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        ParseXmlHex(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        found->ReadHex(value);
+    return found != nullptr;
 }
 
 void enXml::SetHexAttribute(std::string_view name, uint32_t value) {
@@ -97,10 +92,10 @@ void enXml::SetHexAttribute(std::string_view name, uint32_t value) {
 }
 
 bool enXml::GetBoolAttribute(std::string_view name, bool& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        value = ParseXmlBool(*text);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        value = found->ReadBool();
+    return found != nullptr;
 }
 
 void enXml::SetBoolAttribute(std::string_view name, bool value) {
@@ -108,10 +103,10 @@ void enXml::SetBoolAttribute(std::string_view name, bool value) {
 }
 
 bool enXml::GetFloatAttribute(std::string_view name, float& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        value = ParseXmlFloat(*text);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        value = found->ReadFloat();
+    return found != nullptr;
 }
 
 void enXml::SetFloatAttribute(std::string_view name, float value) {
@@ -119,10 +114,10 @@ void enXml::SetFloatAttribute(std::string_view name, float value) {
 }
 
 bool enXml::GetStringAttribute(std::string_view name, std::string& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        value = *text;
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        value = found->Text();
+    return found != nullptr;
 }
 
 void enXml::SetStringAttribute(std::string_view name, std::string_view value) {
@@ -130,10 +125,10 @@ void enXml::SetStringAttribute(std::string_view name, std::string_view value) {
 }
 
 bool enXml::GetVector3Attribute(std::string_view name, Vec3& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        ParseXmlVector3(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        found->ReadVector3(value);
+    return found != nullptr;
 }
 
 void enXml::SetVector3Attribute(std::string_view name, const Vec3& value) {
@@ -141,10 +136,10 @@ void enXml::SetVector3Attribute(std::string_view name, const Vec3& value) {
 }
 
 bool enXml::GetBox3Attribute(std::string_view name, Box3& value) const {
-    const std::string* text = FindAttributeValue(name);
-    if (text)
-        ParseXmlBox3(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindAttribute(name);
+    if (found)
+        found->ReadBox3(value);
+    return found != nullptr;
 }
 
 void enXml::SetBox3Attribute(std::string_view name, const Box3& value) {
@@ -154,10 +149,10 @@ void enXml::SetBox3Attribute(std::string_view name, const Box3& value) {
 // Sub-parameter form: int, bool, float and string accept paths.
 
 bool enXml::GetIntSubParameter(std::string_view path, int& value) const {
-    const std::string* text = FindSubParameterValue(path);
-    if (text)
-        value = ParseXmlInt(*text);
-    return text != nullptr;
+    const tAttribute* found = FindSubParameter(path);
+    if (found)
+        value = found->ReadInt();
+    return found != nullptr;
 }
 
 void enXml::SetIntSubParameter(std::string_view path, int value) {
@@ -165,10 +160,10 @@ void enXml::SetIntSubParameter(std::string_view path, int value) {
 }
 
 bool enXml::GetBoolSubParameter(std::string_view path, bool& value) const {
-    const std::string* text = FindSubParameterValue(path);
-    if (text)
-        value = ParseXmlBool(*text);
-    return text != nullptr;
+    const tAttribute* found = FindSubParameter(path);
+    if (found)
+        value = found->ReadBool();
+    return found != nullptr;
 }
 
 bool enXml::GetBoolSubParameterDefault(std::string_view path, bool defaultValue) const {
@@ -182,10 +177,10 @@ void enXml::SetBoolSubParameter(std::string_view path, bool value) {
 }
 
 bool enXml::GetFloatSubParameter(std::string_view path, float& value) const {
-    const std::string* text = FindSubParameterValue(path);
-    if (text)
-        value = ParseXmlFloat(*text);
-    return text != nullptr;
+    const tAttribute* found = FindSubParameter(path);
+    if (found)
+        value = found->ReadFloat();
+    return found != nullptr;
 }
 
 void enXml::SetFloatSubParameter(std::string_view path, float value) {
@@ -193,10 +188,10 @@ void enXml::SetFloatSubParameter(std::string_view path, float value) {
 }
 
 bool enXml::GetStringSubParameter(std::string_view path, std::string& value) const {
-    const std::string* text = FindSubParameterValue(path);
-    if (text)
-        value = *text;
-    return text != nullptr;
+    const tAttribute* found = FindSubParameter(path);
+    if (found)
+        value = found->Text();
+    return found != nullptr;
 }
 
 void enXml::SetStringSubParameter(std::string_view path, std::string_view value) {
@@ -206,10 +201,10 @@ void enXml::SetStringSubParameter(std::string_view path, std::string_view value)
 // Sub-parameter form: hex, vector and box take a direct child name.
 
 bool enXml::GetHexSubParameter(std::string_view name, uint32_t& value) const {
-    const std::string* text = FindDirectSubParameterValue(name);
-    if (text)
-        ParseXmlHex(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindDirectSubParameter(name);
+    if (found)
+        found->ReadHex(value);
+    return found != nullptr;
 }
 
 void enXml::SetHexSubParameter(std::string_view name, uint32_t value) {
@@ -217,10 +212,10 @@ void enXml::SetHexSubParameter(std::string_view name, uint32_t value) {
 }
 
 bool enXml::GetVector3SubParameter(std::string_view name, Vec3& value) const {
-    const std::string* text = FindDirectSubParameterValue(name);
-    if (text)
-        ParseXmlVector3(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindDirectSubParameter(name);
+    if (found)
+        found->ReadVector3(value);
+    return found != nullptr;
 }
 
 void enXml::SetVector3SubParameter(std::string_view name, const Vec3& value) {
@@ -228,10 +223,10 @@ void enXml::SetVector3SubParameter(std::string_view name, const Vec3& value) {
 }
 
 bool enXml::GetBox3SubParameter(std::string_view name, Box3& value) const {
-    const std::string* text = FindDirectSubParameterValue(name);
-    if (text)
-        ParseXmlBox3(*text, value);
-    return text != nullptr;
+    const tAttribute* found = FindDirectSubParameter(name);
+    if (found)
+        found->ReadBox3(value);
+    return found != nullptr;
 }
 
 void enXml::SetBox3SubParameter(std::string_view name, const Box3& value) {

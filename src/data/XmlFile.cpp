@@ -13,13 +13,13 @@ bool enXml::LoadFromFile(std::string_view path) {
     return true;
 }
 
-void enXml::SaveToFile(std::string_view path) const {
+bool enXml::SaveToFile(std::string_view path) const {
     if (path.size() < 3)
-        return;
+        return false;
     std::vector<uint8_t> bytes;
     if (!CXmlBmlConverter::Convert(*this, bytes))
-        return;
+        return false;
     std::string filePath(path.substr(0, path.size() - 3));
     filePath += "lbm";
-    (void)FileSystem::WriteFileAtomic(filePath, bytes.data(), bytes.size());
+    return FileSystem::WriteFileAtomic(filePath, bytes.data(), bytes.size());
 }

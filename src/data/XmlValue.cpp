@@ -208,6 +208,10 @@ void MakeFinite(Vec3& v) noexcept {
 
 } // namespace
 
+float FiniteXmlFloat(float value) noexcept {
+    return FiniteFloat(static_cast<double>(value));
+}
+
 float ParseXmlFloat(const std::string& text) noexcept {
     return FiniteFloat(std::strtod(text.c_str(), nullptr));
 }

@@ -48,6 +48,9 @@ char* WriteXmlBox3(char* out, const Box3& value) noexcept;
 [[nodiscard]] int32_t ParseXmlInt(const std::string& text) noexcept;
 void ParseXmlHex(const std::string& text, uint32_t& value) noexcept;
 [[nodiscard]] float ParseXmlFloat(const std::string& text) noexcept;
+// The float rule of the readers for a value that arrives in binary: NaN is 0, infinities the
+// largest float of their sign.
+[[nodiscard]] float FiniteXmlFloat(float value) noexcept;
 void ParseXmlVector3(const std::string& text, Vec3& value) noexcept;
 void ParseXmlBox3(const std::string& text, Box3& value) noexcept;
 [[nodiscard]] bool ParseXmlBool(std::string_view text) noexcept;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "log/DebugLog.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 #include "render/FontManager.h"
 #include "render/TextureCache.h"
 
@@ -33,7 +33,7 @@ bool ReadLetters(const enXml& lettersNode, const std::string& fileName, std::vec
     CDebugLog& log = CDebugLog::GetInstance();
     for (const enXml* child = lettersNode.GetFirstChild(); child; child = child->GetNextSibling()) {
         if (const enXml::tAttribute* charAttribute = child->FindAttribute("Char")) {
-            const std::string* text = &charAttribute->value;
+            const std::string* text = &charAttribute->Text();
             if (text->size() != 1) {
                 log.WriteLevel(1, "Font file %s contains wrong tag -- wrong \"Char\" attribute %s.",
                                fileName.c_str(), text->c_str());
@@ -98,7 +98,7 @@ DeviceResult CFont::Load(RenderDevice* loadDevice) {
 
     const enXml* imageNode = fontXml.FindChild("Image");
     const enXml::tAttribute* imageFileAttribute = imageNode ? imageNode->FindAttribute("FileName") : nullptr;
-    const std::string* imageFile = imageFileAttribute ? &imageFileAttribute->value : nullptr;
+    const std::string* imageFile = imageFileAttribute ? &imageFileAttribute->Text() : nullptr;
     if (!imageFile) {
         log.WriteLevel(1, "Can't resolve image file name by font file %s.", fileName.c_str());
         return kFontFailed;

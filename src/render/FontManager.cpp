@@ -1,10 +1,10 @@
 #include "render/FontManager.h"
 
-#include "log/DebugLog.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "data/XmlNamePool.h"
 #include "entities/RenderSeam.h"
+#include "log/DebugLog.h"
 #include "render/Font.h"
 
 CFontCacheItem::CFontCacheItem(std::string name_, std::unique_ptr<CFont> font_)
@@ -48,11 +48,11 @@ void CFontManager::LoadCatalogue() {
             continue;
         }
         for (const auto& pair : m_catalogue)
-            if (EqualsNoCase(pair.first, name->value))
+            if (EqualsNoCase(pair.first, name->Text()))
                 log.WriteLevel(2,
                                "Warning: AllFonts.xml\\AllFonts\\Font has duplicated \"Name\" attribute -- "
                                "skipping (using first one).");
-        m_catalogue.emplace_back(name->value, fileName->value);
+        m_catalogue.emplace_back(name->Text(), fileName->Text());
     }
 }
 

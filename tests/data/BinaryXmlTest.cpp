@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "log/DebugLog.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
@@ -47,7 +47,7 @@ std::string ValueOf(const enXml& root, const char* child) {
     const enXml* node = root.FindChild(child);
     if (!node || node->GetAttributes().size() != 1)
         return "<missing>";
-    return node->GetAttributes()[0].value;
+    return node->GetAttributes()[0].Text();
 }
 
 TEST(BinaryXmlChecksum, SumAndSquaresModulo256) {
@@ -101,25 +101,30 @@ TEST(BinaryXml, ValueNodeAndPlainElementBytes) {
     EXPECT_EQ(ValueOf(*back, "Lives"), "3");
 }
 
-TEST(BinaryXml, BuiltInStringsIgnoreCaseAndReadBackCanonical) {
-    std::unique_ptr<enXml> tree =
-        XmlFromText(R"(<entity name="Ship" FILENAME="model"><subentity/><sModel Value="ai"/></entity>)");
+TEST(BinaryXml, BuiltInStringsOnlyForTheExactSpellingAndEveryTextReadsBackAsWritten) {
+    std::unique_ptr<enXml> tree = XmlFromText(
+        R"(<Entity Name="Ship" FILENAME="model" FileName="Model"><subentity/><sModel Value="ai"/><ai/></Entity>)");
     ASSERT_TRUE(tree);
     const Bytes file = Convert(*tree);
     ASSERT_GE(file.size(), 3u);
-    EXPECT_EQ(file[0], 0x80); // entity: the first "Entity", not number 10
+    EXPECT_EQ(file[0], 0x80); // Entity: the first "Entity", not number 10
     EXPECT_EQ(file[1], 0x00);
-    EXPECT_EQ(file[4], 0x81); // name
-    EXPECT_EQ(file[5], 0x00); // "Ship" has no number
+    EXPECT_EQ(file[4], 0x81);  // Name
+    EXPECT_EQ(file[5], 0x00);  // "Ship" has no number
+    EXPECT_EQ(file[11], 0x00); // "FILENAME" is text of 8 bytes
+    EXPECT_EQ(file[12], 8);
     std::unique_ptr<enXml> back = Parse(file);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetName(), "Entity");
-    ASSERT_EQ(back->GetAttributes().size(), 2u);
+    ASSERT_EQ(back->GetAttributes().size(), 3u);
     EXPECT_EQ(back->GetAttributes()[0].name->text, "Name");
-    EXPECT_EQ(back->GetAttributes()[1].name->text, "FileName");
-    EXPECT_EQ(back->GetAttributes()[1].value, "Model");
-    EXPECT_EQ(back->GetFirstChild()->GetName(), "SubEntity");
-    EXPECT_EQ(ValueOf(*back, "sModel"), "AI");
+    EXPECT_EQ(back->GetAttributes()[1].name->text, "FILENAME");
+    EXPECT_EQ(back->GetAttributes()[1].Text(), "model");
+    EXPECT_EQ(back->GetAttributes()[2].name->text, "FileName");
+    EXPECT_EQ(back->GetAttributes()[2].Text(), "Model");
+    EXPECT_EQ(back->GetFirstChild()->GetName(), "subentity");
+    EXPECT_EQ(ValueOf(*back, "sModel"), "ai");
+    EXPECT_EQ(back->GetFirstChild()->GetNextSibling()->GetNextSibling()->GetName(), "ai");
 
     // Number 10 is "Entity" as well.
     Bytes body = {0x8A, 0x00, 0x00, 0x00};
@@ -162,7 +167,7 @@ TEST(BinaryXml, ValueTypesRoundTripWithTheirTextForms) {
         EXPECT_EQ(ValueOf(*back, name), text) << name;
     // Not value nodes: two attributes, or a child.
     EXPECT_EQ(back->FindChild("fTwo")->GetAttributes().size(), 2u);
-    EXPECT_EQ(back->FindChild("fTwo")->GetAttributes()[0].value, "1");
+    EXPECT_EQ(back->FindChild("fTwo")->GetAttributes()[0].Text(), "1");
     EXPECT_TRUE(back->FindChild("fKid")->HasChildren());
 
     // 0.1 is stored as the single closest to it.
@@ -170,6 +175,44 @@ TEST(BinaryXml, ValueTypesRoundTripWithTheirTextForms) {
     const Bytes single = Convert(*one);
     EXPECT_EQ(Bytes(single.begin(), single.end() - 8),
               (Bytes{0x00, 0x02, 'f', 'A', 0x01, 0x03, 0xCD, 0xCC, 0xCC, 0x3D}));
+}
+
+TEST(BinaryXml, TypedValuesReadExactlyAndWriteBackBitForBit) {
+    std::unique_ptr<enXml> tree = XmlFromText(R"(<V><fA Value="0.033333335"/><p3A Value="0.1,-1e-20,3.4e38"/>
+        <b3A Value="0,0,0,1.00000012,2,3"/><iA Value="-7"/><dwA Value="ffffffff"/><bA Value="false"/>
+        <fNan Value="nan"/></V>)");
+    ASSERT_TRUE(tree);
+    const Bytes file = Convert(*tree);
+    std::unique_ptr<enXml> back = Parse(file);
+    ASSERT_TRUE(back);
+    float f = 0.0f;
+    EXPECT_TRUE(back->GetFloatSubParameter("fA", f));
+    EXPECT_EQ(f, 0.033333335f) << "not rounded through a six-digit text";
+    Vec3 v;
+    EXPECT_TRUE(back->GetVector3SubParameter("p3A", v));
+    EXPECT_EQ(v, Vec3(0.1f, -1e-20f, 3.4e38f));
+    Box3 box;
+    EXPECT_TRUE(back->GetBox3SubParameter("b3A", box));
+    EXPECT_EQ(box.vMax.x, 1.00000012f);
+    int i = 0;
+    EXPECT_TRUE(back->GetIntSubParameter("iA", i));
+    EXPECT_EQ(i, -7);
+    uint32_t hex = 0;
+    EXPECT_TRUE(back->GetHexSubParameter("dwA", hex));
+    EXPECT_EQ(hex, 0xFFFFFFFFu);
+    EXPECT_FALSE(back->GetBoolSubParameterDefault("bA", true));
+    // A typed value read through another type goes through its text, as any text value does.
+    EXPECT_TRUE(back->GetIntSubParameter("fA", i));
+    EXPECT_EQ(i, 0);
+    EXPECT_TRUE(back->GetFloatSubParameter("iA", f));
+    EXPECT_EQ(f, -7.0f);
+    // The text is the engine's own form, made when asked for.
+    EXPECT_EQ(ValueOf(*back, "fA"), "0.0333333");
+    EXPECT_EQ(ValueOf(*back, "p3A"), "0.1,-1e-20,3.4e+38");
+    EXPECT_TRUE(back->GetFloatSubParameter("fNan", f));
+    EXPECT_EQ(f, 0.0f) << "data never brings NaN into the engine";
+    EXPECT_EQ(Convert(*back), file) << "every payload goes back bit for bit";
+    EXPECT_EQ(Convert(*back->Clone()), file) << "a copy keeps the payloads";
 }
 
 TEST(BinaryXml, OrderOfAttributesAndChildrenSurvives) {

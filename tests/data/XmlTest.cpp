@@ -176,13 +176,13 @@ TEST(Xml, MissingPathLeavesValueAndSetterCreatesElementsInOrder) {
     EXPECT_EQ(ilives->GetName(), "iLives");
     ASSERT_EQ(ilives->GetAttributes().size(), 1u);
     EXPECT_EQ(ilives->GetAttributes()[0].name->text, "Value");
-    EXPECT_EQ(ilives->GetAttributes()[0].value, "3");
+    EXPECT_EQ(ilives->GetAttributes()[0].Text(), "3");
 
     EXPECT_TRUE(broker.GetIntSubParameter("zevezodoz/state/ilives", lives));
     EXPECT_EQ(lives, 3);
     broker.SetIntSubParameter("Zevezodoz/State/iLives", 4);
     EXPECT_EQ(state->CountChildren(), 1);
-    EXPECT_EQ(ilives->GetAttributes()[0].value, "4");
+    EXPECT_EQ(ilives->GetAttributes()[0].Text(), "4");
 }
 
 TEST(Xml, FindNodeIgnoresSeparatorKindAndEmptyComponents) {
@@ -242,7 +242,7 @@ TEST(Xml, NamesMatchIgnoringCase) {
     node.SetStringAttribute("FILENAME", "b.x");
     ASSERT_EQ(node.GetAttributes().size(), 1u);
     EXPECT_EQ(node.GetAttributes()[0].name->text, "FileName");
-    EXPECT_EQ(node.GetAttributes()[0].value, "b.x");
+    EXPECT_EQ(node.GetAttributes()[0].Text(), "b.x");
 }
 
 TEST(Xml, TypedAccessorsRoundTripAndMissingKeepsDefault) {
@@ -257,9 +257,9 @@ TEST(Xml, TypedAccessorsRoundTripAndMissingKeepsDefault) {
     node.SetVector3Attribute("p3A", {4, 5, 6});
     node.SetBox3Attribute("b3A", {{1, 2, 3}, {4, 5, 6}});
 
-    EXPECT_EQ(node.FindChild("dwColour")->GetAttributes()[0].value, "ff8000");
-    EXPECT_EQ(node.FindChild("p3Pos")->GetAttributes()[0].value, "1,2.5,-3");
-    EXPECT_EQ(node.FindChild("bOn")->GetAttributes()[0].value, "false");
+    EXPECT_EQ(node.FindChild("dwColour")->GetAttributes()[0].Text(), "ff8000");
+    EXPECT_EQ(node.FindChild("p3Pos")->GetAttributes()[0].Text(), "1,2.5,-3");
+    EXPECT_EQ(node.FindChild("bOn")->GetAttributes()[0].Text(), "false");
 
     uint32_t hex = 0;
     Vec3 v;

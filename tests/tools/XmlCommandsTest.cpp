@@ -34,7 +34,7 @@ void ExpectSameTree(const enXml& a, const enXml& b) {
     ASSERT_EQ(a.GetAttributes().size(), b.GetAttributes().size()) << a.GetName();
     for (size_t i = 0; i < a.GetAttributes().size(); ++i) {
         EXPECT_EQ(a.GetAttributes()[i].name->text, b.GetAttributes()[i].name->text);
-        EXPECT_EQ(a.GetAttributes()[i].value, b.GetAttributes()[i].value);
+        EXPECT_EQ(a.GetAttributes()[i].Text(), b.GetAttributes()[i].Text());
     }
     ASSERT_EQ(a.CountChildren(), b.CountChildren()) << a.GetName();
     for (const enXml *x = a.GetFirstChild(), *y = b.GetFirstChild(); x && y;
@@ -76,6 +76,27 @@ TEST(XmlCommands, TextToBinaryAndBackKeepsTheDocument) {
     ASSERT_EQ(Vltool("xml2lbm '" + folder.HostFile("back.xml") + "' '" + folder.HostFile("again.lbm") + "'"),
               0);
     EXPECT_EQ(folder.ReadText("again.lbm"), binary);
+}
+
+TEST(XmlCommands, TextBinaryTextBinaryKeepsSpellingAndExactFloats) {
+    constexpr const char* kText = R"(<?xml version="1.0"?>
+<ai model="model" Model="ai">
+    <model/>
+    <fStep Value="0.033333335"/>
+    <p3At Value="0.1,1e-07,16777217"/>
+    <b3Box Value="-0.3,0,0,1.00000012,2,3"/>
+</ai>
+)";
+    TempFolder folder;
+    folder.WriteText("a.xml", kText);
+    ASSERT_EQ(Vltool("xml2lbm '" + folder.HostFile("a.xml") + "'"), 0);
+    ASSERT_EQ(Vltool("lbm2xml '" + folder.HostFile("a.lbm") + "' '" + folder.HostFile("b.xml") + "'"), 0);
+    ASSERT_EQ(Vltool("xml2lbm '" + folder.HostFile("b.xml") + "'"), 0);
+    EXPECT_EQ(folder.ReadText("b.lbm"), folder.ReadText("a.lbm"));
+    const std::string text = folder.ReadText("b.xml");
+    for (const char* spelling : {"<ai model=\"model\" Model=\"ai\">", "<model/>", "Value=\"0.033333335\"",
+                                 "Value=\"0.1,1e-07,16777216\"", "Value=\"-0.3,0,0,1.0000001,2,3\""})
+        EXPECT_NE(text.find(spelling), std::string::npos) << spelling << " in\n" << text;
 }
 
 TEST(XmlCommands, ErrorsGiveNonZeroExitCodes) {

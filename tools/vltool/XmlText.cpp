@@ -20,7 +20,7 @@ void CopyElement(const pugi::xml_node& source, enXml& target) {
 
 void CopyNode(const enXml& source, pugi::xml_node target) {
     for (const enXml::tAttribute& attribute : source.GetAttributes())
-        target.append_attribute(attribute.name->text.c_str()).set_value(attribute.value.c_str());
+        target.append_attribute(attribute.name->text.c_str()).set_value(attribute.ExactText().c_str());
     for (const enXml* child = source.GetFirstChild(); child; child = child->GetNextSibling())
         CopyNode(*child, target.append_child(child->GetName().c_str()));
 }

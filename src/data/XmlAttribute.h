@@ -1,0 +1,56 @@
+#pragma once
+
+// One attribute of an enXml node: an interned name and a value. A value read from a binary file
+// keeps its type and binary payload: its text is formatted only when someone asks for it, and
+// the typed getters of the same type read the payload without parsing. Every other value is
+// text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Box3.h"
+#include "core/Math.h"
+#include "data/XmlValue.h"
+
+struct tXmlName;
+
+class tXmlAttribute {
+public:
+    tXmlAttribute(const tXmlName* name_, std::string_view text) : name(name_), m_text(text) {}
+    // A typed value (not String, not None); `words` holds as many 32-bit words as the type
+    // needs (1 for Int, Hex, Float and Bool, 3 for Vector3, 6 for Box3).
+    tXmlAttribute(const tXmlName* name_, eXmlType type, const uint32_t* words) noexcept;
+
+    // The value as text; a typed value is formatted on the first call (the engine's own forms:
+    // "%d", "%x", "%g", "true"/"false").
+    [[nodiscard]] const std::string& Text() const;
+    // Replaces the value by a text.
+    void SetText(std::string_view text);
+    // The type of a binary payload, or None for a text value.
+    [[nodiscard]] eXmlType GetType() const noexcept { return m_type; }
+    // The value as text that reads back to exactly the same payload: floats in their shortest
+    // exact form (for tools that turn binary files back into text).
+    [[nodiscard]] std::string ExactText() const;
+    // The raw 32-bit words of a typed value.
+    [[nodiscard]] const uint32_t* GetWords() const noexcept { return m_words; }
+
+    // Typed reads: the payload when the type matches, else the parsed text, with the rules of
+    // XmlValue.h (hex, vectors and boxes keep what does not scan).
+    [[nodiscard]] int32_t ReadInt() const;
+    void ReadHex(uint32_t& value) const;
+    [[nodiscard]] bool ReadBool() const;
+    [[nodiscard]] float ReadFloat() const;
+    void ReadVector3(Vec3& value) const;
+    void ReadBox3(Box3& value) const;
+
+    const tXmlName* name;
+
+private:
+    [[nodiscard]] float Float(int index) const noexcept;
+
+    mutable std::string m_text;
+    uint32_t m_words[6] = {};
+    eXmlType m_type = eXmlType::None;
+    mutable bool m_textReady = true;
+};
