@@ -5,6 +5,7 @@
 #include "data/Paths.h"
 #include "data/Xml.h"
 #include "log/DebugLog.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ void CGlobalOptions::Load() {
     ResetToDefaults();
     enXml tree;
     const std::string userFolder = GetUserFolder();
+    // Saves killed before their rename leave temporaries that would otherwise pile up.
+    if (!userFolder.empty())
+        FileSystem::RemoveStaleTemporaries(userFolder + "\\Options.lbm");
+    FileSystem::RemoveStaleTemporaries(MakeFullPath("Options.lbm"));
     // Without a per-user folder the first attempt would name the executable's file anyway.
     const bool loaded = (!userFolder.empty() && tree.LoadFromFile(userFolder + "\\" + kOptionsName)) ||
                         tree.LoadFromFile(MakeFullPath(kOptionsName));
@@ -61,7 +66,7 @@ void CGlobalOptions::Load() {
         pControls = controls->Clone();
 }
 
-void CGlobalOptions::Save() const {
+bool CGlobalOptions::Save(std::string* failedPath) const {
     const std::string userFolder = GetUserFolder();
     const std::string path =
         userFolder.empty() ? MakeFullPath(kOptionsName) : userFolder + "\\" + kOptionsName;
@@ -80,5 +85,10 @@ void CGlobalOptions::Save() const {
     tree.SetIntSubParameter("iDebugInfoLevel", iDebugInfoLevel);
     if (pControls)
         tree.AddChild(pControls->Clone().release());
-    tree.SaveToFile(path);
+    if (tree.SaveToFile(path))
+        return true;
+    CDebugLog::GetInstance().WriteLevel(1, "Warning: could not save the options to %s.", path.c_str());
+    if (failedPath)
+        *failedPath = path;
+    return false;
 }

@@ -22,8 +22,9 @@ public:
 
     // Defaults, then the file's values; a missing file or value keeps the default.
     void Load();
-    // Writes all twelve values and the Controls copy, replacing the file atomically.
-    void Save() const;
+    // Writes all twelve values and the Controls copy, replacing the file atomically. False (logged
+    // at level 1, with the file's path in `failedPath` when given) when it could not be written.
+    bool Save(std::string* failedPath = nullptr) const;
     void ResetToDefaults();
 
     // Stored, in file order.

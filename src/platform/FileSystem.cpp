@@ -1,16 +1,16 @@
 #include "platform/FileSystem.h"
 
-#include "core/Hash.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/Hash.h"
 
 namespace FileSystem {
 namespace {
@@ -18,7 +18,9 @@ namespace {
 std::string g_executableFolderOverride;
 std::string g_userDataFolderOverride;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool HostExists(const std::string& hostPath) {
     struct stat st;
@@ -145,7 +147,9 @@ void OverrideUserDataFolder(std::string_view path) {
     g_userDataFolderOverride = TrimTrailingSeparators(std::string(path));
 }
 
-bool Exists(std::string_view path) { return HostExists(ToHostPath(path)); }
+bool Exists(std::string_view path) {
+    return HostExists(ToHostPath(path));
+}
 
 bool IsFolder(std::string_view path) {
     struct stat st;
@@ -248,6 +252,23 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
     return ok;
 }
 
+int RemoveStaleTemporaries(std::string_view path) {
+    const size_t slash = path.find_last_of("\\/");
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash);
+    const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    constexpr int64_t kStaleSeconds = 60;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    int deleted = 0;
+    for (const std::string& file : Enumerate(folder, name + ".tmp??????")) {
+        const std::string full = std::string(folder) + "\\" + file;
+        int64_t written = 0;
+        if (LastWriteTime(full, written) && now - written >= kStaleSeconds && DeleteFile(full))
+            ++deleted;
+    }
+    return deleted;
+}
+
 bool CreateFolder(std::string_view path) {
     std::string host = ToHostPath(path);
     ::mkdir(host.c_str(), 0755);
@@ -263,14 +284,15 @@ bool CreateFolders(std::string_view path) {
     return CreateFolder(p);
 }
 
-bool DeleteFile(std::string_view path) { return ::unlink(ToHostPath(path).c_str()) == 0; }
+bool DeleteFile(std::string_view path) {
+    return ::unlink(ToHostPath(path).c_str()) == 0;
+}
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
     // Iterative wildcard match with a single backtrack point for the last '*'.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || ToLowerAscii(pattern[p]) == ToLowerAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || ToLowerAscii(pattern[p]) == ToLowerAscii(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

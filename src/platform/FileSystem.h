@@ -53,10 +53,16 @@ void OverrideUserDataFolder(std::string_view enginePath);
 // Reads a whole file; false (and `out` cleared) on failure.
 [[nodiscard]] bool ReadFile(std::string_view path, std::vector<uint8_t>& out);
 // Reads `length` bytes at `offset`; false unless all of them were read.
-[[nodiscard]] bool ReadFileRange(std::string_view path, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+[[nodiscard]] bool ReadFileRange(std::string_view path, uint64_t offset, uint64_t length,
+                                 std::vector<uint8_t>& out);
 // Replaces the file with `size` bytes. Writes a temporary file in the same folder and renames it
 // over the old one, so a failure never leaves a truncated or half-written file.
 [[nodiscard]] bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+
+// Deletes the temporaries WriteFileAtomic leaves beside `path` ("<name>.tmpXXXXXX") when a
+// save is killed before its rename. Only those untouched for a minute go, so a save in
+// progress elsewhere keeps its file. Returns how many were deleted.
+int RemoveStaleTemporaries(std::string_view path);
 
 // Creates one folder (its parent must exist); true if it exists afterwards.
 bool CreateFolder(std::string_view path);

@@ -2,12 +2,12 @@
 
 #include <ctime>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/BinaryXml.h"
 #include "data/GroupFile.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "render/D3DFile.h"
 
@@ -30,6 +30,8 @@ std::unique_ptr<enXml> LoadMetricsTree(const std::string& path) {
     std::string binary = path;
     if (binary.size() >= 3)
         binary.replace(binary.size() - 3, 3, "lbm");
+    // Saves killed before their rename leave temporaries that would otherwise pile up.
+    FileSystem::RemoveStaleTemporaries(binary);
     if (FileSystem::ReadFile(binary, bytes)) {
         std::unique_ptr<enXml> tree = ParseBinaryXml(bytes.data(), bytes.size());
         if (tree && tree->NameIs(kMetricsRoot))
@@ -184,6 +186,18 @@ Box3 CXModelManager::Lookup(enXml& tree, const std::string& path, const std::str
     if (DeviceFailed(loaded))
         return kEmptyMeshBox;
     const Box3 box = file.GetBoundingBox(Matrix4::Identity());
+    // Entries of earlier times of the same file are dead: without this the cache grows by one
+    // entry per file every time the file (or the group file) changes.
+    for (enXml* child = tree.GetFirstChild(); child;) {
+        enXml* next = child->GetNextSibling();
+        std::string fileName;
+        if (child->NameIs("Metrics") && child->GetStringSubParameter("FileName", fileName) &&
+            fileName == path) {
+            child->Detach();
+            delete child;
+        }
+        child = next;
+    }
     enXml* metrics = tree.AddChild("Metrics");
     metrics->SetStringSubParameter("FileName", path);
     metrics->SetStringSubParameter("Time", time);

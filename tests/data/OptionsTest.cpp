@@ -1,15 +1,17 @@
 #include "data/Options.h"
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Localisation.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "support/GroupFileBuilder.h"
 #include "support/TempFolder.h"
@@ -144,6 +146,25 @@ TEST_F(OptionsTest, SaveReplacesTheFileWholeAndLeavesNothingBehind) {
     Options().Save();
     EXPECT_TRUE(FileSystem::IsFolder(UserFolder() + "\\Options.lbm"));
     EXPECT_EQ(FileSystem::Enumerate(UserFolder(), "*", true), std::vector<std::string>{"Options.lbm"});
+}
+
+TEST_F(OptionsTest, StartRemovesStaleTemporariesOfKilledSavesOnly) {
+    FileSystem::CreateFolders(UserFolder());
+    const std::string user = "user/Quillon Games/VoidLancer/1.0/";
+    const std::string names[] = {user + "Options.lbm.tmpAb12Cd", user + "Options.lbm.tmpZZZZZZ",
+                                 "Options.lbm.tmpq1w2e3",        user + "Options.lbm.tmpNewOne",
+                                 user + "Other.lbm.tmpAb12Cd",   user + "Options.lbm.tmp1"};
+    for (const std::string& name : names)
+        game.WriteText(name, "half a save");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (int i : {0, 1, 2, 4, 5})
+        std::filesystem::last_write_time(game.HostFile(names[i]), old);
+    Options().Load();
+    for (int i : {0, 1, 2})
+        EXPECT_FALSE(game.Has(names[i])) << names[i];
+    EXPECT_TRUE(game.Has(names[3])) << "a save in progress keeps its file";
+    EXPECT_TRUE(game.Has(names[4])) << "not our name";
+    EXPECT_TRUE(game.Has(names[5])) << "not a temporary of ours";
 }
 
 TEST_F(OptionsTest, DebugLevelFromTheFileFiltersTheLog) {

@@ -52,7 +52,7 @@ TEST_F(XModelManagerTest, LooseFilesAreMeasuredOnceAndAgainWhenTheyChange) {
     std::filesystem::last_write_time(host, std::filesystem::last_write_time(host) + std::chrono::seconds(90));
     CXModelManager& again = CXModelManager::GetInstance();
     EXPECT_EQ(CountInLog(missing), 2u);
-    EXPECT_EQ(MetricsFor(again.GetGenericMetrics(), path), 2u);
+    EXPECT_EQ(MetricsFor(again.GetGenericMetrics(), path), 1u) << "only the entry of the current time stays";
 }
 
 TEST_F(XModelManagerTest, GroupedFilesAreMeasuredFromTheGroupFile) {
@@ -70,4 +70,12 @@ TEST_F(XModelManagerTest, GroupedFilesAreMeasuredFromTheGroupFile) {
     // The cache loads it from the group file too.
     EXPECT_NE(manager.GetModelByFileName(Path("Models/Probe.x"), true), nullptr);
     EXPECT_EQ(CountInLog("Created X-Model from grouped file: " + Path("Models/Probe.x")), 1u);
+
+    // A new group file (another write time) measures again and replaces the entry.
+    CXModelManager::DestroyInstance();
+    const auto host = std::filesystem::path(m_game.HostFile("VoidLancer.grp"));
+    std::filesystem::last_write_time(host, std::filesystem::last_write_time(host) + std::chrono::seconds(90));
+    CXModelManager& again = CXModelManager::GetInstance();
+    EXPECT_EQ(CountInLog("Missing X-Files Mertics Cache with grouped file \"" + path + "\"."), 2u);
+    EXPECT_EQ(MetricsFor(again.GetGroupedMetrics(), path), 1u);
 }
