@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "log/DebugLog.h"
 #include "app/FrameClock.h"
 #include "core/Tick.h"
+#include "log/DebugLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/RenderDevice.h"
@@ -355,8 +355,11 @@ HResult CD3DApplication::ResetEnvironment() {
 HResult CD3DApplication::RunFrame() {
     if (!m_device)
         return kOk;
+    m_bTickDueLastStep = true;
     if (m_bDeviceLost || m_device->TestCooperativeLevel() != kDeviceOk) {
-        CDebugLog::GetInstance().WriteLevel(1, "Device Lost -- restoring...");
+        if (!m_bDeviceLossLogged)
+            CDebugLog::GetInstance().WriteLevel(1, "Device Lost -- restoring...");
+        m_bDeviceLossLogged = true;
         m_bDeviceLost = true;
         const DeviceResult status = m_device->TestCooperativeLevel();
         if (status == kDeviceLost)
@@ -368,12 +371,12 @@ HResult CD3DApplication::RunFrame() {
             // A device that took the reset is usable again; keeping the mark would only log
             // the loss once more on the next frame step.
             if (!Failed(hr))
-                m_bDeviceLost = false;
+                m_bDeviceLost = m_bDeviceLossLogged = false;
             return hr;
         }
         if (Failed(status))
             return status;
-        m_bDeviceLost = false;
+        m_bDeviceLost = m_bDeviceLossLogged = false;
     }
 
     if (m_fixedStepTime)
@@ -385,8 +388,10 @@ HResult CD3DApplication::RunFrame() {
         return kOk;
 
     m_fTickAccumulator += elapsed;
-    if (!(m_fTickAccumulator > g_fTickLength))
+    if (!(m_fTickAccumulator > g_fTickLength)) {
+        m_bTickDueLastStep = false;
         return kOk;
+    }
 
     if (m_bFrameMoving || m_bSingleStep) {
         m_fTime = appTime;
@@ -421,9 +426,24 @@ HResult CD3DApplication::RunFrame() {
         present = RenderVideoFrame();
     }
     CountFrameRate();
-    if (present && Failed(m_device->Present()))
-        m_bDeviceLost = true;
+    if (present) {
+        const double presentStart = clock.GetAbsoluteTime();
+        if (Failed(m_device->Present()))
+            m_bDeviceLost = true;
+        m_lastPresentSeconds = clock.GetAbsoluteTime() - presentStart;
+    }
     return kOk;
+}
+
+uint32_t CD3DApplication::GetIdleMilliseconds() const noexcept {
+    if (m_bTickDueLastStep || m_bDeviceLost)
+        return 0;
+    // A present that waited a whole refresh is paced by the display already.
+    const int refreshRate = m_desktopMode.refreshRate > 0 ? m_desktopMode.refreshRate : 60;
+    if (m_lastPresentSeconds >= 1.0 / refreshRate)
+        return 0;
+    const float remaining = g_fTickLength - m_fTickAccumulator;
+    return remaining > 0.0f ? static_cast<uint32_t>(remaining * 1000.0f) : 0;
 }
 
 void CD3DApplication::DestroyEnvironment() {
@@ -509,6 +529,9 @@ int CD3DApplication::RunMessageLoop(int /*acceleratorResourceId*/) {
                 tWindowMessage close;
                 close.type = WindowMessage::Close;
                 HandleWindowMessage(close);
+            } else if (const uint32_t idle = GetIdleMilliseconds()) {
+                // A swap that does not wait for the display would otherwise spin a whole core.
+                Clock::Sleep(idle);
             }
         } else if (!m_window) {
             Clock::Sleep(10); // nothing to wait on without a window

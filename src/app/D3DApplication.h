@@ -8,6 +8,7 @@
 // a frame step ticks (and draws) only once more than one tick length has gathered, at most one
 // tick per frame step, and a backlog above five ticks is dropped.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ public:
     // Capabilities of the current device (refreshed on every reset).
     [[nodiscard]] const DeviceCaps& GetDeviceCaps() const noexcept { return m_caps; }
     [[nodiscard]] float GetTickAccumulator() const noexcept { return m_fTickAccumulator; }
+    // How long the loop may sleep after the last frame step: until the next tick is due when
+    // that step had none and the last present did not wait for the display; 0 otherwise.
+    [[nodiscard]] uint32_t GetIdleMilliseconds() const noexcept;
     [[nodiscard]] const std::string& GetWindowTitle() const noexcept { return m_strWindowTitle; }
     [[nodiscard]] bool HasShownMustExitError() const noexcept { return m_bMustExitShown; }
     // Set and cleared by the video player: no frame is drawn or presented while set.
@@ -145,6 +149,7 @@ protected:
     bool m_bVideoStarted = false; // "the Direct3D object": SDL video, or headless without it
     bool m_bReady = false;
     bool m_bDeviceLost = false;
+    bool m_bDeviceLossLogged = false; // one log line per loss, not one per frame step
     bool m_bMinimized = false;
     bool m_bMaximized = false;
     bool m_bIgnoreSizeChange = false;
@@ -167,6 +172,8 @@ protected:
     float m_fElapsedTime = 0.0f;
     float m_fFPS = 0.0f;
     double m_lastFrameRateTime = 0.0;
+    double m_lastPresentSeconds = 0.0;
+    bool m_bTickDueLastStep = true;
     int m_framesSinceRateUpdate = 0;
 
 private:

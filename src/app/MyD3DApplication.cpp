@@ -1,7 +1,7 @@
 #include "app/MyD3DApplication.h"
 
-#include "log/DebugLog.h"
-#include "log/ExternalDebug.h"
+#include <cstdio>
+
 #include "core/Hash.h"
 #include "data/Broker.h"
 #include "data/GroupFile.h"
@@ -17,6 +17,8 @@
 #include "game/ZevezodozInputController.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputSystem.h"
+#include "log/DebugLog.h"
+#include "log/ExternalDebug.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -59,8 +61,11 @@ CMyD3DApplication::CMyD3DApplication() {
             2, "Warning: Could not start VLDebug.exe -- Call Stack logging is disabled.");
     CDebugLog::GetInstance().Write("=========== Program Started ============");
 
-    // Without the group file every grouped lookup simply finds nothing.
-    CGroupFile::GetInstance().Open("VoidLancer.grp");
+    // Without the group file every grouped lookup simply finds nothing; the player is told, as
+    // the game then misses most of its data.
+    if (!CGroupFile::GetInstance().Open("VoidLancer.grp"))
+        std::fprintf(stderr, "VoidLancer: the group file %s is missing, empty or damaged\n",
+                     FileSystem::ToHostPath(CGroupFile::GetInstance().GetPath()).c_str());
     // The localisation table loads once, when first used; asked before the group file is open
     // it would miss a Localisation.xml that ships inside the group file and stay empty for the
     // whole run. The title is first needed by the window, so it is translated here.
@@ -158,10 +163,14 @@ HResult CMyD3DApplication::ShutdownApplication() {
     game.SaveProfiles();
     game.SaveHighScores();
     ShutdownInput();
-    // A headless run has no window settings of the player's to keep.
-    if (!m_runOptions.headless)
+    // A headless run, or a start that never made its window, has no window settings of the
+    // player's to keep: writing them would replace the saved size by zeros.
+    if (!m_runOptions.headless && m_window)
         WriteSettings();
-    CGlobalOptions::GetInstance().Save();
+    std::string failedPath;
+    if (!CGlobalOptions::GetInstance().Save(&failedPath))
+        std::fprintf(stderr, "VoidLancer: could not save the options to %s (is the folder writable?)\n",
+                     FileSystem::ToHostPath(failedPath).c_str());
     CMusicManager::DestroyInstance();
     CAIPlayVideoFile::SetVideoPlayingHandler(nullptr);
     return kOk;

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-#include "log/ExternalDebug.h"
 #include "app/MyD3DApplication.h"
+#include "log/ExternalDebug.h"
 
 namespace {
 
@@ -34,6 +35,31 @@ bool ParseCount(const char* text, int& out) {
         return false;
     out = static_cast<int>(value);
     return true;
+}
+
+// What is wrong with the paths given to our own switches, or nothing. A recording or a
+// screenshot folder needs an existing folder to go into (the screenshot folder itself is
+// made); a replay needs its file.
+std::string CheckRunPaths(const tRunOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    auto folderOf = [](const std::string& path) {
+        const fs::path parent = fs::path(path).parent_path();
+        return parent.empty() ? fs::path(".") : parent;
+    };
+    if (!options.screenshotFolder.empty()) {
+        const fs::path folder(options.screenshotFolder);
+        if (fs::exists(folder, error) && !fs::is_directory(folder, error))
+            return "--screenshot: " + options.screenshotFolder + " is not a folder";
+        if (!fs::is_directory(folderOf(options.screenshotFolder), error))
+            return "--screenshot: the folder " + folderOf(options.screenshotFolder).string() +
+                   " does not exist";
+    }
+    if (!options.recordFile.empty() && !fs::is_directory(folderOf(options.recordFile), error))
+        return "--record: the folder " + folderOf(options.recordFile).string() + " does not exist";
+    if (!options.replayFile.empty() && !fs::is_regular_file(options.replayFile, error))
+        return "--replay: there is no file " + options.replayFile;
+    return {};
 }
 
 // Joins the game's arguments into one command line, quoting words that hold spaces, so that
@@ -93,6 +119,11 @@ int main(int argc, char** argv) {
     }
     if (!options.screenshotFolder.empty() && options.screenshotEvery == 0)
         options.screenshotEvery = 30;
+    const std::string pathProblem = CheckRunPaths(options);
+    if (!pathProblem.empty()) {
+        std::fprintf(stderr, "VoidLancer: %s\n\n%s", pathProblem.c_str(), kUsage);
+        return 2;
+    }
 
     CMyD3DApplication::Install();
     CMyD3DApplication& app = CMyD3DApplication::GetInstance();

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/Paths.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -142,7 +142,7 @@ bool CGroupFile::Open(std::string_view path) {
     const uint32_t version = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     if (version != kVersion) {
-        CDebugLog::GetInstance().WriteLevel(1, "Wrong version of the group file %ui. Must be %ui.", version,
+        CDebugLog::GetInstance().WriteLevel(1, "Wrong version of the group file %u. Must be %u.", version,
                                             kVersion);
         return false;
     }

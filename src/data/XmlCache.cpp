@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "log/DebugLog.h"
 #include "core/Hash.h"
 #include "data/BinaryXml.h"
 #include "data/GroupFile.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 
 XmlCache::~XmlCache() = default;
@@ -49,11 +49,19 @@ std::unique_ptr<enXml> XmlCache::Load(const std::string& key) {
     std::vector<uint8_t> bytes;
     // A loose file that is missing or does not parse (bad trailer, bad content) falls back to
     // the group file's copy.
+    bool looseDamaged = false;
     if (FileSystem::ReadFile(key, bytes)) {
         if (std::unique_ptr<enXml> tree = ParseBinaryXml(bytes.data(), bytes.size()))
             return tree;
+        looseDamaged = true;
     }
-    if (CGroupFile::GetInstance().ReadFile(key, bytes))
-        return ParseBinaryXml(bytes.data(), bytes.size());
-    return nullptr;
+    if (!CGroupFile::GetInstance().ReadFile(key, bytes))
+        return nullptr;
+    std::unique_ptr<enXml> tree = ParseBinaryXml(bytes.data(), bytes.size());
+    // A modder's edit that does not show must say why.
+    if (tree && looseDamaged)
+        CDebugLog::GetInstance().WriteLevel(
+            1, "Warning: loose file %s is damaged (bad checksum or content) -- using the group file's copy.",
+            key.c_str());
+    return tree;
 }

@@ -1,6 +1,7 @@
 #include "platform/AudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/AudioFeed.h"
@@ -26,6 +27,18 @@ uint32_t MakeHandle(uint32_t kind, uint16_t generation, uint32_t index) {
 
 uint16_t NextGeneration(uint16_t generation) {
     return static_cast<uint16_t>(generation >= kGenerationMask ? 1 : generation + 1);
+}
+
+// Linear up to the knee, then a tanh curve with the same slope at the knee that approaches the
+// ceiling without passing it.
+float SoftLimit(float x) {
+    constexpr float knee = CAudioMixer::kLimiterKnee;
+    constexpr float range = CAudioMixer::kLimiterCeiling - knee;
+    const float magnitude = std::fabs(x);
+    if (!(magnitude > knee))
+        return x;
+    const float limited = knee + range * std::tanh((magnitude - knee) / range);
+    return x < 0.0f ? -limited : limited;
 }
 
 float Gain(int volume) {
@@ -253,7 +266,7 @@ void CAudioMixer::Render(float* out, int frames) {
     for (const std::shared_ptr<CAudioFeed>& feed : m_feeds)
         feed->MixInto(out, frames, 1.0f);
     for (int i = 0; i < frames * 2; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        out[i] = SoftLimit(out[i] * kHeadroom);
 }
 
 void CAudioMixer::RefillStreams() {

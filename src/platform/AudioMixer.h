@@ -23,6 +23,12 @@ public:
     static constexpr int kMaxPlaybacks = 16;
     static constexpr int kMaxSamples = 4096;
     static constexpr int kMaxStreams = 4096;
+    // The mix bus: every channel is summed at this gain (6 dB of headroom), then a soft limiter
+    // that is exact up to kLimiterKnee and bends smoothly towards kLimiterCeiling above it, so
+    // that loud moments with several sounds at once never clip hard.
+    static constexpr float kHeadroom = 0.5f;
+    static constexpr float kLimiterKnee = 0.8f;
+    static constexpr float kLimiterCeiling = 0.98f;
 
     CAudioMixer();
     ~CAudioMixer();
@@ -55,7 +61,8 @@ public:
     // False when the handle names no live channel.
     bool GetAttributes(uint32_t channel, int& rate, int& volume);
 
-    // Audio side: writes `frames` stereo frames (2 floats each) to `out`, clipped to -1..1.
+    // Audio side: writes `frames` stereo frames (2 floats each) to `out`, through the mix bus
+    // (headroom and soft limiter): always inside -1..1.
     void Render(float* out, int frames);
     // I/O side: tops up every stream's ring. One caller at a time (the worker or the manual mixer).
     void RefillStreams();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"
@@ -12,6 +11,7 @@
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "data/XmlNamePool.h"
+#include "log/DebugLog.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void CMusicManager::LoadSoundTable() {
     }
 }
 
-std::unique_ptr<CSoundSample> CMusicManager::LoadSample(const std::string& fileName) {
+std::unique_ptr<CSoundSample> CMusicManager::LoadSample(const std::string& fileName, bool logFailure) {
     const std::string path = GetModuleFolder() + "Sound\\" + fileName;
     if (FileExists(path)) {
         if (const Audio::Handle handle = Audio::LoadSample(path, kSamplePlaybacks)) {
@@ -107,7 +107,8 @@ std::unique_ptr<CSoundSample> CMusicManager::LoadSample(const std::string& fileN
             return std::make_unique<CSoundSample>(handle);
         }
     }
-    Log().WriteLevel(1, "Failed to load Sound Sample from file: %s", path.c_str());
+    if (logFailure)
+        Log().WriteLevel(1, "Failed to load Sound Sample from file: %s", path.c_str());
     return nullptr;
 }
 
@@ -115,8 +116,11 @@ CSoundSample* CMusicManager::GetSoundByName(std::string_view name) {
     for (tSoundEntry& entry : m_sounds) {
         if (!EqualsNoCase(entry.name, name))
             continue;
-        if (!entry.sample)
-            entry.sample = LoadSample(entry.fileName);
+        if (!entry.sample) {
+            // Tried on every request, so a file dropped in later plays; logged once until then.
+            entry.sample = LoadSample(entry.fileName, !entry.failureLogged);
+            entry.failureLogged = !entry.sample;
+        }
         return entry.sample.get();
     }
     return nullptr;

@@ -75,10 +75,12 @@ private:
         std::string name;
         std::string fileName;
         std::unique_ptr<CSoundSample> sample; // none until first use
+        bool failureLogged = false;           // a sample missing on every play is logged once
     };
 
     void LoadSoundTable();
-    [[nodiscard]] static std::unique_ptr<CSoundSample> LoadSample(const std::string& fileName);
+    [[nodiscard]] static std::unique_ptr<CSoundSample> LoadSample(const std::string& fileName,
+                                                                  bool logFailure);
     [[nodiscard]] static Audio::Handle OpenMusicStream(std::string_view fileName);
     // One fade step of a slot; frees its stream when a fade-out that frees is done.
     void FadeStep(tMusicSlot& slot);

@@ -138,7 +138,28 @@ TEST_F(FrameLoopTest, LostDeviceWaitsThenResetsAndRestores) {
     int lostLines = 0;
     for (const std::string& line : LogLines())
         lostLines += line == "Device Lost -- restoring...";
-    EXPECT_EQ(lostLines, 2);
+    EXPECT_EQ(lostLines, 1) << "one line per loss, however many frame steps it lasts";
+    app->GetDevice()->SimulateDeviceLoss(1);
+    Step(0.04);
+    Step(0.04);
+    lostLines = 0;
+    for (const std::string& line : LogLines())
+        lostLines += line == "Device Lost -- restoring...";
+    EXPECT_EQ(lostLines, 2) << "a second loss is logged again";
+}
+
+TEST_F(FrameLoopTest, WithNoTickDueTheLoopSleepsUntilTheNextOne) {
+    EXPECT_EQ(app->GetIdleMilliseconds(), 0u) << "nothing known before the first frame step";
+    Step(0.04);
+    EXPECT_EQ(app->ticks, 1);
+    EXPECT_EQ(app->GetIdleMilliseconds(), 0u) << "a step that ticked may be followed by another at once";
+    Step(0.01);
+    EXPECT_EQ(app->ticks, 1);
+    // 16.7 ms in the accumulator: the next tick is due in 16.7 ms more.
+    EXPECT_NEAR(static_cast<double>(app->GetIdleMilliseconds()), 16.0, 1.0);
+    Step(0.025);
+    EXPECT_EQ(app->ticks, 2);
+    EXPECT_EQ(app->GetIdleMilliseconds(), 0u);
 }
 
 // A tick that fails for good: the window closes in the middle of the frame step.

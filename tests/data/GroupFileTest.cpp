@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "log/DebugLog.h"
 #include "data/Paths.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "support/GroupFileBuilder.h"
 #include "support/TempFolder.h"
@@ -108,7 +108,7 @@ TEST_F(GroupFileTest, ListsModelFilesFilesBeforeSubfolders) {
 
 TEST_F(GroupFileTest, VersionTwoIsRejectedWithTheVersionLine) {
     EXPECT_FALSE(OpenBytes(BuildGroupFile(SampleTree(), 2)));
-    EXPECT_NE(Log().find("Wrong version of the group file 2i. Must be 1i."), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Wrong version of the group file 2. Must be 1."), std::string::npos) << Log();
     std::vector<uint8_t> out;
     EXPECT_FALSE(Group().ReadFile(Full("Options.lbm"), out));
 }

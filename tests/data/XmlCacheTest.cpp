@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Paths.h"
 #include "data/Xml.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
@@ -144,6 +144,11 @@ TEST_F(XmlCacheTest, CorruptLooseFileFallsBackToTheGroupFileCopy) {
     std::string from;
     EXPECT_TRUE(tree->GetStringAttribute("From", from));
     EXPECT_EQ(from, "group");
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("Warning: loose file " + NormalisePath(m_folder.Engine() + "\\Sound\\AllSounds.lbm") +
+                       " is damaged (bad checksum or content) -- using the group file's copy."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(XmlCacheTest, IntactLooseFileWinsOverTheGroupEntry) {

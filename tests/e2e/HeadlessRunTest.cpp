@@ -1,5 +1,6 @@
 // The built game, run headless on its real game folder.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,41 @@ TEST_F(HeadlessRun, BadOptionsAndHelp) {
     EXPECT_EQ(game.ReadText("out.txt").rfind("Void Lancer ", 0), 0u);
 }
 
+TEST_F(HeadlessRun, BadPathsForOurSwitchesAreUsageErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--record nowhere/run.vlin", "--record: the folder nowhere does not exist"},
+        {"--screenshot nowhere/shots", "--screenshot: the folder nowhere does not exist"},
+        {"--screenshot VoidLancer", "--screenshot: VoidLancer is not a folder"},
+        {"--replay missing.vlin", "--replay: there is no file missing.vlin"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_EQ(Run(std::string("--headless --fixed-step --ticks 1 ") + arguments), 2) << arguments;
+        EXPECT_NE(game.ReadText("out.txt").find(message), std::string::npos) << game.ReadText("out.txt");
+    }
+    // A screenshot folder that does not exist yet is made.
+    EXPECT_EQ(Run("--headless --fixed-step --ticks 1 --screenshot shots --every 1"), 0)
+        << game.ReadText("out.txt");
+}
+
+TEST_F(HeadlessRun, AMissingGroupFileAndUnsavedOptionsAreToldOnStandardError) {
+    // The per-user folder cannot be made: a file stands where its first level should be.
+    game.WriteText("data/Quillon Games", "not a folder");
+    std::filesystem::remove(game.HostFile("VoidLancer.grp"));
+    (void)Run("--headless --fixed-step --ticks 1");
+    const std::string out = game.ReadText("out.txt");
+    EXPECT_NE(out.find("VoidLancer: the group file " + game.HostFile("VoidLancer.grp") +
+                       " is missing, empty or damaged"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("VoidLancer: could not save the options to " + game.HostFile("data/Quillon Games")),
+              std::string::npos)
+        << out;
+
+    game.WriteText("VoidLancer.grp", "");
+    (void)Run("--headless --fixed-step --ticks 1");
+    EXPECT_NE(game.ReadText("out.txt").find("is missing, empty or damaged"), std::string::npos);
+}
+
 TEST_F(HeadlessRun, WithoutADisplayAWindowedRunFailsAndSaysWhy) {
     EXPECT_EQ(Run("--ticks 5"), 1);
     const std::string out = game.ReadText("out.txt");
@@ -59,6 +95,7 @@ TEST_F(HeadlessRun, WithoutADisplayAWindowedRunFailsAndSaysWhy) {
     const std::vector<std::string> lines = ReadLines(game.Host() + "/DebugLogs/Debug0000.log");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(EndsWith(lines.back(), "=========== Program Finished ===========")) << lines.back();
+    EXPECT_FALSE(game.Has("config/VoidLancer/Registry.ini")) << "no window, no window size to keep";
 }
 
 } // namespace

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/AudioDecoder.h"
+#include "platform/AudioMixer.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
 
 namespace {
+
+// Every channel reaches the output through the mix bus's headroom.
+constexpr float kBus = CAudioMixer::kHeadroom;
 
 class AudioManual : public ::testing::Test {
 protected:
@@ -76,7 +80,7 @@ TEST_F(AudioManual, ToneThroughASamplePlaysAtItsLevelForItsLength) {
     const Audio::Handle channel = Play(sample, 50);
     const std::vector<float> out = Mix(2 * frames);
 
-    const double expected = 0.5 * 0.5 / std::sqrt(2.0);
+    const double expected = kBus * 0.5 * 0.5 / std::sqrt(2.0);
     EXPECT_NEAR(Rms(out, 0, frames, 0), expected, expected * 0.01);
     EXPECT_NEAR(Rms(out, 0, frames, 1), expected, expected * 0.01) << "mono feeds both sides";
     EXPECT_NEAR(ZeroCrossings(out, 0, frames), 500, 2) << "1000 Hz for 0.25 s";
@@ -95,12 +99,40 @@ TEST_F(AudioManual, VolumeIsALinearPercentageClampedTo0To100) {
     for (const auto& c : cases) {
         const Audio::Handle channel = Play(sample, c.set);
         const std::vector<float> out = Mix(100);
-        EXPECT_FLOAT_EQ(out[50], 0.5f * c.applied / 100.0f) << "volume " << c.set;
+        EXPECT_FLOAT_EQ(out[50], kBus * 0.5f * c.applied / 100.0f) << "volume " << c.set;
         Audio::ChannelAttributes attributes;
         ASSERT_TRUE(Audio::GetChannelAttributes(channel, attributes));
         EXPECT_EQ(attributes.volume, c.applied);
         EXPECT_TRUE(Audio::StopChannel(channel));
     }
+}
+
+TEST_F(AudioManual, LoudMixesBendBelowFullScaleAndQuietOnesStayExact) {
+    // Ten playbacks of a full-scale square: five times full scale on the bus before the limiter.
+    std::vector<int16_t> square(4410);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 50) % 2 ? -32767 : 32767;
+    const Audio::Handle loud = LoadWav(44100, 1, square);
+    ASSERT_NE(loud, 0u);
+    float previous = 0.0f;
+    for (int voices = 1; voices <= 10; ++voices) {
+        Audio::StopSample(loud);
+        for (int i = 0; i < voices; ++i)
+            Play(loud, 100);
+        const std::vector<float> out = Mix(4410);
+        float peak = 0.0f;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, CAudioMixer::kLimiterCeiling) << voices << " voices never reach full scale";
+        EXPECT_GE(peak, previous) << voices << " voices: louder in, never quieter out";
+        previous = peak;
+        if (voices == 1) {
+            EXPECT_FLOAT_EQ(peak, kBus * 32767 / 32768.0f) << "below the knee the bus is linear";
+        } else if (voices == 2) { // 1.0 on the bus: bent, smoothly, between the knee and the ceiling
+            EXPECT_NEAR(peak, 0.8f + 0.18f * std::tanh(0.2f / 0.18f), 1e-4f);
+        }
+    }
+    EXPECT_GT(previous, 0.97f);
 }
 
 TEST_F(AudioManual, ASampleHasAtMostItsPlaybacksAndTheLongestPlayingIsTakenOver) {
@@ -118,7 +150,7 @@ TEST_F(AudioManual, ASampleHasAtMostItsPlaybacksAndTheLongestPlayingIsTakenOver)
     Audio::ChannelAttributes attributes;
     EXPECT_FALSE(Audio::GetChannelAttributes(channels[0], attributes)) << "the first was taken over";
     EXPECT_TRUE(Audio::GetChannelAttributes(channels[10], attributes));
-    EXPECT_NEAR(Mix(10)[0], 10 * 1638 / 32768.0f, 1e-5f);
+    EXPECT_NEAR(Mix(10)[0], kBus * 10 * 1638 / 32768.0f, 1e-5f);
 
     EXPECT_TRUE(Audio::StopSample(sample));
     for (Audio::Handle c : channels)
@@ -150,7 +182,8 @@ TEST_F(AudioManual, StreamOnAWindowOfAFilePlaysExactlyThoseBytesAndLoops) {
     int wrong = 0;
     for (int i = 0; i < frames * 2 + 5000 && wrong < 5; ++i) {
         const int k = i % frames;
-        if (out[2 * i] != pattern[2 * k] / 32768.0f || out[2 * i + 1] != pattern[2 * k + 1] / 32768.0f) {
+        if (out[2 * i] != kBus * pattern[2 * k] / 32768.0f ||
+            out[2 * i + 1] != kBus * pattern[2 * k + 1] / 32768.0f) {
             ADD_FAILURE() << "frame " << i;
             ++wrong;
         }
@@ -161,9 +194,9 @@ TEST_F(AudioManual, StreamOnAWindowOfAFilePlaysExactlyThoseBytesAndLoops) {
     ASSERT_TRUE(Audio::StopChannel(stream));
     EXPECT_EQ(Mix(100)[0], 0.0f);
     ASSERT_TRUE(Audio::PlayChannel(stream, false));
-    EXPECT_EQ(Mix(1)[0], pattern[2 * 5000] / 32768.0f);
+    EXPECT_EQ(Mix(1)[0], kBus * pattern[2 * 5000] / 32768.0f);
     ASSERT_TRUE(Audio::PlayChannel(stream, true));
-    EXPECT_EQ(Mix(1)[0], pattern[0] / 32768.0f);
+    EXPECT_EQ(Mix(1)[0], kBus * pattern[0] / 32768.0f);
 
     EXPECT_TRUE(Audio::FreeStream(stream));
     Audio::ChannelAttributes attributes;
@@ -198,7 +231,7 @@ TEST_F(AudioManual, WholeFileStreamsDecodeOggAndFlacAndResample22050) {
         ASSERT_TRUE(Audio::PlayChannel(stream, true));
         const std::vector<float> out = Mix(2 * 44100); // two loops of the 1 s file
         EXPECT_NEAR(ZeroCrossings(out, 0, 2 * 44100), 2 * 882, 8) << f.name << ": 441 Hz kept at 44100";
-        EXPECT_NEAR(Rms(out, 0, 2 * 44100, 0), 0.5 / std::sqrt(2.0), 0.01) << f.name;
+        EXPECT_NEAR(Rms(out, 0, 2 * 44100, 0), kBus * 0.5 / std::sqrt(2.0), 0.01) << f.name;
         EXPECT_TRUE(Audio::FreeStream(stream));
     }
 }
@@ -209,7 +242,7 @@ TEST_F(AudioManual, A22050SampleLastsItsTimeAndKeepsItsPitch) {
     const Audio::Handle channel = Play(sample, 100);
     const std::vector<float> out = Mix(4410 + 100);
     EXPECT_NEAR(ZeroCrossings(out, 0, 4410), 88, 2);
-    EXPECT_NEAR(Rms(out, 0, 4410, 0), 0.5 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(Rms(out, 0, 4410, 0), kBus * 0.5 / std::sqrt(2.0), 0.005);
     EXPECT_EQ(Rms(out, 4411, 4510, 0), 0.0);
     EXPECT_FALSE(Audio::IsChannelPlaying(channel));
     // Interpolated halfway points lie between their neighbours.
@@ -262,7 +295,7 @@ TEST_F(AudioManual, StoppedOutputMixesSilenceAndHoldsChannels) {
     EXPECT_EQ(Mix(5000)[0], 0.0f);
     EXPECT_TRUE(Audio::IsChannelPlaying(channel));
     ASSERT_TRUE(Audio::Start());
-    EXPECT_EQ(Mix(1)[0], 0.25f);
+    EXPECT_EQ(Mix(1)[0], kBus * 0.25f);
 }
 
 TEST(Audio, CallsWithoutAnOpenOutputFailQuietly) {

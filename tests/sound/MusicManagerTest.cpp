@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/MessageQueue.h"
 #include "data/Options.h"
 #include "data/XmlCache.h"
+#include "log/DebugLog.h"
+#include "platform/AudioMixer.h"
 #include "platform/FileSystem.h"
 #include "support/GroupFileBuilder.h"
 #include "support/TempFolder.h"
@@ -18,6 +19,9 @@
 #include "support/XmlFixture.h"
 
 namespace {
+
+// Everything reaches the output through the mix bus's headroom.
+constexpr float kBus = CAudioMixer::kHeadroom;
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -122,7 +126,9 @@ TEST_F(SoundTest, SoundTableWarnsSkipsDuplicatesAndFindsNamesIgnoringCase) {
 
     EXPECT_EQ(Manager().GetSoundByName("Boom"), nullptr);
     EXPECT_EQ(Manager().GetSoundByName("Boom"), nullptr);
-    EXPECT_EQ(Count("Failed to load Sound Sample from file: "), 2) << "tried again on each request";
+    EXPECT_EQ(Count("Failed to load Sound Sample from file: "), 1) << "logged once while it stays missing";
+    WriteWav("Sound/boom.wav", 100);
+    EXPECT_NE(Manager().GetSoundByName("Boom"), nullptr) << "tried again on each request";
     EXPECT_EQ(Manager().GetSoundByName("Nothing"), nullptr);
     EXPECT_FALSE(Manager().PlaySoundByName("Nothing").IsValid());
 }
@@ -151,7 +157,7 @@ TEST_F(SoundTest, SampleFromTheGroupFilePlaysAtTheSoundVolume) {
     ASSERT_TRUE(channel.IsValid());
     EXPECT_TRUE(channel.IsPlaying());
     EXPECT_EQ(ChannelVolume(channel.GetHandle()), 50);
-    EXPECT_FLOAT_EQ(Mix(10)[0], 0.25f);
+    EXPECT_FLOAT_EQ(Mix(10)[0], kBus * 0.25f);
     channel.Stop();
     EXPECT_FALSE(channel.IsPlaying());
     EXPECT_TRUE(channel.IsValid());
@@ -166,7 +172,7 @@ TEST_F(SoundTest, SampleFromTheGroupFilePlaysAtTheSoundVolume) {
         CGlobalOptions::GetInstance().bInactive = c.inactive;
         Manager().GetSoundByName("Health Alert")->Stop();
         Manager().PlaySoundList({"nothing", "Missing", "health alert"});
-        EXPECT_FLOAT_EQ(Mix(10)[0], 0.5f * c.expected / 100.0f) << c.mute << c.inactive;
+        EXPECT_FLOAT_EQ(Mix(10)[0], kBus * 0.5f * c.expected / 100.0f) << c.mute << c.inactive;
     }
 }
 
@@ -212,7 +218,7 @@ TEST_F(SoundTest, ThroughSilenceStartsTheNewTrackOnlyAfterTheOldOneFadedOut) {
     // From its first frame: b's ramp starts at 2000, at volume 1.
     const std::vector<float> out = Mix(3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FLOAT_EQ(out[2 * i], 0.01f * (2000 + i) / 32768.0f) << i;
+        EXPECT_FLOAT_EQ(out[2 * i], kBus * 0.01f * (2000 + i) / 32768.0f) << i;
     Tick(65);
     EXPECT_EQ(ChannelVolume(b), 99);
     Tick(1);
@@ -328,9 +334,9 @@ TEST_F(SoundTest, MusicStreamsFromTheGroupFileWhenNoLooseFileExists) {
     EXPECT_EQ(Count("Created Music Stream from grouped file: "), 1);
     ASSERT_NE(Slot(0).stream, 0u);
     const std::vector<float> out = Mix(4410 + 2);
-    EXPECT_FLOAT_EQ(out[0], 5000 / 32768.0f);
-    EXPECT_FLOAT_EQ(out[2 * 4409 + 1], -(5000 + 4409) / 32768.0f);
-    EXPECT_FLOAT_EQ(out[2 * 4410], 5000 / 32768.0f) << "loops";
+    EXPECT_FLOAT_EQ(out[0], kBus * 5000 / 32768.0f);
+    EXPECT_FLOAT_EQ(out[2 * 4409 + 1], kBus * -(5000 + 4409) / 32768.0f);
+    EXPECT_FLOAT_EQ(out[2 * 4410], kBus * 5000 / 32768.0f) << "loops";
 }
 
 TEST_F(SoundTest, ApplyMusicVolumeSetsTheCurrentMusicAtOnceAndTheFadeGoesOn) {
