@@ -1,9 +1,9 @@
 // A line of text drawn on the OpenGL device lands where the placement rules put it.
 
-#include "log/DebugLog.h"
 #include "data/GroupFile.h"
 #include "data/Options.h"
 #include "data/XmlCache.h"
+#include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "render/FontFixture.h"
 #include "render/FontManager.h"
@@ -39,7 +39,7 @@ TEST_F(FontGlTest, ALineOfTextDrawsItsGlyphBoxesInTheTextColourAndLeavesBlanksEm
     sheet.AddBand({{8, 10, 7}, {4, 10, 9}});
     sheet.Finish();
     WriteTestFont(m_folder, sheet, R"(<L Char="A"/><L Char=" "/>)");
-    CFontManager::GetInstance().SetDevice(m_device.get());
+    CFontManager::GetInstance().SetDevice(m_device);
     CFont* font = CFontManager::GetInstance().GetFont("Test");
     ASSERT_TRUE(font && font->IsLoaded());
 

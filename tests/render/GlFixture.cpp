@@ -23,36 +23,61 @@ const bool g_driversPinned = [] {
 
 } // namespace
 
-void GlRenderTest::SetUp() {
-    if (!CWindow::InitVideo(true))
-        GTEST_SKIP() << "no offscreen video";
-    m_window = CWindow::Create("GlRenderTest", int(kWidth), int(kHeight), 24, 8);
-    if (!m_window)
-        GTEST_SKIP() << "no GL window";
+bool GlTarget::Open(uint32_t width, uint32_t height, std::string& why) {
+    Close();
+    m_videoStarted = CWindow::InitVideo(true);
+    if (!m_videoStarted) {
+        why = "no offscreen video";
+        return false;
+    }
+    m_window = CWindow::Create("GlTarget", int(width), int(height), 24, 8);
+    if (!m_window) {
+        why = "no GL window";
+        return false;
+    }
     PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
+    params.backBufferWidth = width;
+    params.backBufferHeight = height;
     params.vsync = false;
     m_device = CreateGlDevice(m_window->GetNativeHandle(), params);
-    if (!m_device)
-        GTEST_SKIP() << "no OpenGL context with clip control could be created";
+    if (!m_device) {
+        why = "no OpenGL context with clip control could be created";
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
 }
 
-void GlRenderTest::TearDown() {
+void GlTarget::Close() {
+    m_pixels.clear();
     m_device.reset();
     m_window.reset();
-    CWindow::ShutdownVideo();
+    if (m_videoStarted)
+        CWindow::ShutdownVideo();
+    m_videoStarted = false;
 }
 
-uint32_t GlRenderTest::Pixel(uint32_t x, uint32_t y) {
+uint32_t GlTarget::Pixel(uint32_t x, uint32_t y) {
     if (m_pixels.empty()) {
         uint32_t w = 0, h = 0;
         EXPECT_TRUE(m_device->ReadBackBuffer(m_pixels, w, h));
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
-        if (w != kWidth || h != kHeight)
-            m_pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        EXPECT_EQ(w, m_width);
+        EXPECT_EQ(h, m_height);
+        if (w != m_width || h != m_height)
+            m_pixels.assign(size_t(m_width) * m_height * 4, 0);
     }
-    const uint8_t* p = &m_pixels[(size_t(y) * kWidth + x) * 4];
+    const uint8_t* p = &m_pixels[(size_t(y) * m_width + x) * 4];
     return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+void GlRenderTest::SetUp() {
+    std::string why;
+    if (!m_target.Open(kWidth, kHeight, why))
+        GTEST_SKIP() << why;
+    m_device = m_target.Device();
+}
+
+void GlRenderTest::TearDown() {
+    m_target.Close();
 }

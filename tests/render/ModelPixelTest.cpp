@@ -2,11 +2,10 @@
 // the box's top face takes the texture's colour under a light from above and goes black under a
 // light from below, which also shows that the faces the model draws are the outer ones.
 
-#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include <SDL.h>
-
+#include "GlFixture.h"
 #include "ModelFixture.h"
 #include "data/Options.h"
 #include "entities/CameraManager.h"
@@ -22,28 +21,15 @@ class ModelPixelTest : public ModelFixture {
 protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "SDL video unavailable: " << SDL_GetError();
-        m_window = SDL_CreateWindow("ModelPixelTest", 0, 0, int(kWidth), int(kHeight),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_window)
-            GTEST_SKIP() << "no GL window: " << SDL_GetError();
-        PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        params.vsync = false;
-        m_gl = CreateGlDevice(m_window, params);
-        if (!m_gl)
-            GTEST_SKIP() << "no OpenGL context could be created";
+        std::string why;
+        if (!m_target.Open(kWidth, kHeight, why))
+            GTEST_SKIP() << why;
+        m_gl = m_target.Device();
     }
     void TearDown() override {
         // Textures and meshes go before their device.
         ResetSingletons();
-        m_gl.reset();
-        if (m_window)
-            SDL_DestroyWindow(m_window);
-        SDL_Quit();
+        m_target.Close();
     }
 
     // Draws `model` on a blue background with one white directional light along `direction`;
@@ -71,8 +57,8 @@ protected:
         CLightManager::GetInstance().Clear();
     }
 
-    SDL_Window* m_window = nullptr;
-    std::unique_ptr<RenderDevice> m_gl;
+    GlTarget m_target;
+    RenderDevice* m_gl = nullptr;
 };
 
 } // namespace
@@ -84,7 +70,7 @@ TEST_F(ModelPixelTest, LitTexturedBoxFacesTheLight) {
     m_game.WriteBytes("Models/Red.tga", red.data(), red.size());
     WriteModel("Lit", "Lit.x", R"(<bEnableLighting Value="true"/>)");
     CModel model;
-    ASSERT_TRUE(model.Create(m_gl.get(), Path("Models/Lit.xml")));
+    ASSERT_TRUE(model.Create(m_gl, Path("Models/Lit.xml")));
 
     int redFromAbove = 0, blackFromAbove = 0;
     Draw(model, {0.0f, 0.0f, -1.0f}, redFromAbove, blackFromAbove);
@@ -112,9 +98,9 @@ TEST_F(ModelPixelTest, ShadowVolumeDarkensTheFloorBehindTheCaster) {
     m_game.WriteBytes("Models/Clear.tga", clear.data(), clear.size());
     WriteModel("Glass", "Glass.x", R"(<bUseAlpha Value="true"/><sAlphaFunction Value="Add"/>)");
     CModel floor, caster, glass;
-    ASSERT_TRUE(glass.Create(m_gl.get(), Path("Models/Glass.xml")));
-    ASSERT_TRUE(floor.Create(m_gl.get(), Path("Models/Floor.xml")));
-    ASSERT_TRUE(caster.Create(m_gl.get(), Path("Models/Caster.xml")));
+    ASSERT_TRUE(glass.Create(m_gl, Path("Models/Glass.xml")));
+    ASSERT_TRUE(floor.Create(m_gl, Path("Models/Floor.xml")));
+    ASSERT_TRUE(caster.Create(m_gl, Path("Models/Caster.xml")));
     ASSERT_NE(caster.file->shadowFrame, nullptr);
     // Light falling away from the camera and down: the shadow lands on the floor beyond the box.
     CGlobalOptions::GetInstance().p3LightVector = {-1.0f, -1.0f, -0.5f};
