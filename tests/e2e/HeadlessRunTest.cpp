@@ -69,8 +69,8 @@ TEST_F(HeadlessRun, BadPathsForOurSwitchesAreUsageErrors) {
 }
 
 TEST_F(HeadlessRun, AMissingGroupFileAndUnsavedOptionsAreToldOnStandardError) {
-    // The per-user folder cannot be made: a file stands where its first level should be.
-    game.WriteText("data/Quillon Games", "not a folder");
+    // The options cannot be written: a folder stands where their file should be.
+    std::filesystem::create_directories(game.HostFile("data/Quillon Games/VoidLancer/1.0/Options.lbm"));
     std::filesystem::remove(game.HostFile("VoidLancer.grp"));
     (void)Run("--headless --fixed-step --ticks 1");
     const std::string out = game.ReadText("out.txt");
@@ -78,7 +78,8 @@ TEST_F(HeadlessRun, AMissingGroupFileAndUnsavedOptionsAreToldOnStandardError) {
                        " is missing, empty or damaged"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("VoidLancer: could not save the options to " + game.HostFile("data/Quillon Games")),
+    EXPECT_NE(out.find("VoidLancer: could not save the options to " +
+                       game.HostFile("data/Quillon Games/VoidLancer/1.0/Options.xml")),
               std::string::npos)
         << out;
 

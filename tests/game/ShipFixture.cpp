@@ -19,6 +19,7 @@
 #include "input/InputDeviceManager.h"
 #include "log/DebugLog.h"
 #include "platform/Audio.h"
+#include "platform/AudioMixer.h"
 #include "platform/FileSystem.h"
 #include "sound/MusicManager.h"
 #include "support/WavFixture.h"
@@ -67,8 +68,8 @@ void ShipTest::SetUp() {
     for (const char* name : kSoundNames) {
         const std::string file = "s" + std::to_string(index) + ".wav";
         table += std::string("<Sound Name=\"") + name + "\" FileName=\"" + file + "\"/>";
-        const std::vector<uint8_t> wav =
-            MakeWav(Audio::kOutputRate, 2, std::vector<int16_t>(2 * 44100, static_cast<int16_t>(kUnit << index)));
+        const std::vector<uint8_t> wav = MakeWav(
+            Audio::kOutputRate, 2, std::vector<int16_t>(2 * 44100, static_cast<int16_t>(kUnit << index)));
         m_folder.WriteBytes("Sound/" + file, wav.data(), wav.size());
         ++index;
     }
@@ -100,7 +101,8 @@ void ShipTest::WriteCatalogue(const std::vector<std::string>& names) const {
 }
 
 CEntity* ShipTest::Create(const std::string& file) const {
-    CEntity* entity = enEntityManager::GetInstance().CreateEntityFromFile(m_folder.Engine() + "\\Entities\\" + file);
+    CEntity* entity =
+        enEntityManager::GetInstance().CreateEntityFromFile(m_folder.Engine() + "\\Entities\\" + file);
     EXPECT_NE(nullptr, entity) << file;
     return entity;
 }
@@ -119,7 +121,8 @@ std::vector<std::string> ShipTest::Spawned() {
 std::set<std::string> ShipTest::TakeSounds() {
     float frame[2] = {};
     EXPECT_TRUE(Audio::Mix(frame, 1));
-    const long mask = std::lround(frame[0] * 32768.0f / kUnit);
+    // The mix bus halves every level (its headroom); all eight together stay below its limiter.
+    const long mask = std::lround(frame[0] / CAudioMixer::kHeadroom * 32768.0f / kUnit);
     std::set<std::string> playing;
     int index = 0;
     for (const char* name : kSoundNames) {

@@ -8,6 +8,7 @@
 
 #include "platform/Audio.h"
 #include "platform/AudioFeed.h"
+#include "platform/AudioMixer.h"
 #include "platform/VideoEncoder.h"
 #include "support/TempFolder.h"
 
@@ -78,7 +79,7 @@ protected:
     }
 
     // One game tick: the clock moves on and the output plays a tick's worth of sound. Returns
-    // the loudest sample mixed.
+    // the loudest sample mixed, at the clip's own level (before the mix bus's headroom).
     float Tick() {
         player.Advance(kTick);
         std::vector<float>& out = mixed;
@@ -87,7 +88,7 @@ protected:
         float peak = 0.0f;
         for (const float value : out)
             peak = std::max(peak, std::fabs(value));
-        return peak;
+        return peak / CAudioMixer::kHeadroom;
     }
 
     CVideoPlayer player;
