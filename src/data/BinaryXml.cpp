@@ -29,9 +29,29 @@ void AppendLeFloat(std::vector<uint8_t>& out, float value) {
 // Reads one file's records. Every read checks the bytes left before touching them.
 class Reader {
 public:
-    Reader(const uint8_t* begin, const uint8_t* end) : m_pos(begin), m_end(end) {}
+    Reader(const uint8_t* begin, const uint8_t* end) : m_pos(begin), m_end(end), m_summed(begin) {}
+
+    // The trailer value over every byte of the body, read or not. The reader sums the bytes
+    // it has passed in blocks while they are still in the cache; this adds the rest.
+    [[nodiscard]] uint64_t FinishChecksum() noexcept {
+        m_checksum += BinaryXml::ComputeChecksum(m_summed, static_cast<size_t>(m_end - m_summed));
+        m_summed = m_end;
+        return m_checksum;
+    }
 
     [[nodiscard]] bool ReadName(const tXmlName*& name) {
+        // Built-in names are a number: no text to look up.
+        if (m_pos != m_end && (*m_pos & 0x80)) {
+            const size_t index = *m_pos & 0x7F;
+            if (index >= BinaryXml::kBuiltInCount)
+                return false;
+            ++m_pos;
+            const tXmlName*& builtIn = m_builtInNames[index];
+            if (!builtIn)
+                builtIn = m_pool.Intern(BinaryXml::kBuiltInStrings[index]);
+            name = builtIn;
+            return true;
+        }
         std::string_view text;
         if (!ReadText(text))
             return false;
@@ -91,6 +111,11 @@ private:
             return false;
         bytes = m_pos;
         m_pos += count;
+        // The checksum is additive over blocks (mod 2^64): each block is summed once passed.
+        if (m_pos - m_summed >= kChecksumBlock) {
+            m_checksum += BinaryXml::ComputeChecksum(m_summed, static_cast<size_t>(m_pos - m_summed));
+            m_summed = m_pos;
+        }
         return true;
     }
 
@@ -226,10 +251,15 @@ private:
         return static_cast<size_t>(((head ^ (length * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >> 56);
     }
 
+    static constexpr ptrdiff_t kChecksumBlock = 4096;
+
     const uint8_t* m_pos;
     const uint8_t* m_end;
+    const uint8_t* m_summed; // bytes before this are in m_checksum
+    uint64_t m_checksum = 0;
     CXmlNamePool& m_pool = CXmlNamePool::GetInstance();
     tRecentName m_recentNames[kRecentNames] = {};
+    const tXmlName* m_builtInNames[BinaryXml::kBuiltInCount] = {};
 };
 
 class Writer {
@@ -379,15 +409,14 @@ std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {
     const size_t body = length - BinaryXml::kTrailerSize;
     const uint64_t stored = static_cast<uint64_t>(ReadLe32(data + body)) |
                             (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
-    if (BinaryXml::ComputeChecksum(data, body) != stored)
-        return nullptr;
-
+    // The checksum is summed while reading; a tree read from a file whose trailer does not
+    // match is thrown away.
     Reader reader(data, data + body);
     const tXmlName* name;
     if (!reader.ReadName(name))
         return nullptr;
     auto root = std::make_unique<enXml>(name);
-    if (!reader.ReadBody(*root, 0))
+    if (!reader.ReadBody(*root, 0) || reader.FinishChecksum() != stored)
         return nullptr;
     return root;
 }
