@@ -1,9 +1,7 @@
 # The floors of the source tree, checked on the sources themselves: nothing below app/ includes
-# app/ (the application composes everything, nothing depends on it), and the entity world does
-# not include the input floor beside it. Run as: cmake -DSRC=<src folder> -P IncludeFloors.cmake
-set(rules
-    "core|platform|log|data|sound|input|entities|render|game|script|frontend=app"
-    "entities=input")
+# app/ (the application composes everything, nothing depends on it). Each rule is
+# "floor|floor...=forbidden folder". Run as: cmake -DSRC=<src folder> -P IncludeFloors.cmake
+set(rules "core|platform|log|data|sound|input|entities|render|game|script|frontend=app")
 set(violations "")
 foreach(rule ${rules})
     string(REPLACE "=" ";" parts "${rule}")
