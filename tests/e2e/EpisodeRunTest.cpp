@@ -1,0 +1,70 @@
+// The built game plays the shipped first world: a scene's entity posts the new-game messages,
+// episode 1 of world 1 scrolls and hatches its enemies, completes once they are gone, and the
+// ship visits the trader.
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/GameRun.h"
+#include "support/XmlFixture.h"
+
+namespace {
+
+class EpisodeRun : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        WriteUserOptions(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
+        // Loose files beside the group file: a scene whose one entity posts, two ticks in, what the
+        // new-game dialog posts.
+        WriteXmlAsLbm(game, "Entities/Test/Starter.xml", R"X(<Entity Name="Starter" iHitPoints="1"><AIList>
+            <AILifeTime Name="CAIDetonatorLifeTime" iTimer="2">
+                <sDeathMessage Value="ResetScene"/>
+                <sDeathMessage Value="LoadScene(Game.xml)"/>
+                <sDeathMessage Value="LoadScene(WorldInvariants.xml)"/>
+                <sDeathMessage Value="LoadLevel(1,1)"/>
+                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>
+            </AILifeTime></AIList></Entity>)X");
+        WriteXmlAsLbm(game, "Scenes/NewGame.xml",
+                      R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
+    }
+
+    // Every log file of the run, in order (a file holds 1000 lines).
+    std::string WholeLog() const {
+        std::string log;
+        for (int i = 0; i < 100; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "DebugLogs/Debug%04d.log", i);
+            if (!game.Has(name))
+                break;
+            log += game.ReadText(name);
+        }
+        return log;
+    }
+
+    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+            at = found + 1;
+        }
+    }
+};
+
+TEST_F(EpisodeRun, FirstEpisodeRunsToTheTrader) {
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 1200 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
+    const std::string log = WholeLog();
+    ExpectInOrder(log, {"Load scene: NewGame.xml.", "Reset scene.", "Load scene: Game.xml.",
+                        "Load scene: WorldInvariants.xml.", "Load level: World 1, Episode 1",
+                        "Load scene: NewLevel.xml.", "\\Music\\action_world1.ogg", "Load scene: Vendor.xml.",
+                        "\\Music\\pad_world1.ogg"});
+    EXPECT_EQ(std::string::npos, log.find("Failed to load level")) << "the shipped levels load";
+    EXPECT_EQ(std::string::npos, log.find("Can't create entity by name"))
+        << "every egg names a catalogue entity";
+}
+
+} // namespace
