@@ -99,7 +99,8 @@ void gaGameManager::Tick() {
     for (const tMessage& message : CMessagesBroker::GetInstance().GetCurrentMessages())
         HandleMessage(message);
 
-    if (const tActionState* actions = CInputControllerManager::GetInstance().GetActionState())
+    const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
+    if (const tActionState* actions = controllers ? controllers->GetActionState() : nullptr)
         if (actions->PauseGame.bPressed)
             SetPaused(!m_paused);
 
@@ -206,7 +207,10 @@ void gaGameManager::StartMusic(const char* format, int world) const {
     CMusicManager::GetInstance().StartMusic(name, eMusicSwitch::CrossFade);
 }
 
-void gaGameManager::ShowWorldSplash() const {
+void gaGameManager::ShowWorldSplash() {
+    // Held from here, not only once the dialog is built: without the hold the next tick would
+    // find an empty world and complete the new world's first episode unplayed.
+    m_splashHold = true;
     if (s_frontendHooks.ShowDialog)
         s_frontendHooks.ShowDialog("WorldSplash");
 }

@@ -123,7 +123,7 @@ private:
     bool LeaveShop();
     void RespawnCheck();
     void StartMusic(const char* format, int world) const;
-    void ShowWorldSplash() const;
+    void ShowWorldSplash();
     void EndInFinishedGame();
     void PostNewGame() const;
     [[nodiscard]] static bool IsValidRecord(const enXml& record);

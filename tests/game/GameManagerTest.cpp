@@ -13,6 +13,7 @@
 #include "entities/EntityManager.h"
 #include "game/LevelManager.h"
 #include "game/SceneManager.h"
+#include "input/InputControllerManager.h"
 #include "sound/MusicManager.h"
 
 namespace {
@@ -261,6 +262,27 @@ TEST_F(GameManagerTest, SavedGamesResumeAtTheShopAndReplayTakesThePlayersOwnNewe
     Post("LoadGame(7)");
     Tick();
     EXPECT_TRUE(Scenes().empty());
+}
+
+TEST_F(GameManagerTest, PauseButtonTogglesEvenWithoutAGameAndHoldsTheEggs) {
+    tActionState actions{};
+    ASSERT_TRUE(CInputControllerManager::GetInstance().Init(actions));
+    actions.PauseGame.bPressed = true;
+    Tick();
+    EXPECT_TRUE(Game().IsPaused());
+    EXPECT_TRUE(enEntityManager::GetInstance().IsGamePaused());
+    actions.PauseGame.bPressed = false;
+    PlayTo(1, 1);
+    const float eggY = CLevelManager::GetInstance().GetEpisodeList().GetEgg(0).position.y;
+    Tick();
+    EXPECT_EQ(eggY, CLevelManager::GetInstance().GetEpisodeList().GetEgg(0).position.y);
+    actions.PauseGame.bPressed = true;
+    Tick();
+    EXPECT_FALSE(Game().IsPaused());
+    Game().SetPaused(true);
+    Game().StopGame();
+    EXPECT_FALSE(enEntityManager::GetInstance().IsGamePaused());
+    CInputControllerManager::DestroyInstance();
 }
 
 TEST_F(GameManagerTest, ScoreScalesWithTheDifficultyAndMoneyDoesNot) {
