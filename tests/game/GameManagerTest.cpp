@@ -147,8 +147,8 @@ TEST_F(GameManagerTest, AWorldEndsInItsSplashAndTheLastWorldInTheFinishedGame) {
     EXPECT_EQ(std::vector<std::string>{"pad_world2.ogg"}, Music()) << "the shop plays the world just played";
     GetBroker().SetBoolSubParameter("Game\\bVendorFinished", false); // as the next shop starts
 
-    // The splash screen holds the flow until its message starts the next episode.
-    Game().SetSplashHold(true);
+    // The splash holds the flow until its message starts the next episode.
+    EXPECT_TRUE(Game().IsSplashHold());
     Tick();
     Tick();
     EXPECT_TRUE(Scenes().empty());
