@@ -196,8 +196,10 @@ void CModel::ApplyCustomTexture(const enXml& root) {
 
 Matrix4 CModel::FinalMatrix(const Matrix4& world) const {
     Matrix4 w = world;
+    // Flat elements are placed in screen units (x right, y down); the screen camera shows x
+    // mirrored, so x is turned here to draw them where their boxes, and the mouse hits, are.
     if (b2D)
-        w.SetTranslation({world.m[3][0], world.m[3][2], -world.m[3][1]});
+        w.SetTranslation({-world.m[3][0], world.m[3][2], -world.m[3][1]});
     return hasLocalTransform ? localMatrix * w : w;
 }
 

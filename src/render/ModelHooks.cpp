@@ -45,7 +45,10 @@ void InstallModelRenderHooks() {
     hooks.DestroyModel = [](CModel* model) { delete model; };
     hooks.AdvanceFrame = [](CModel* model) { model->AdvanceFrame(); };
     hooks.GetFrameCount = [](const CModel* model) { return model->GetFrameCount(); };
-    hooks.GetModelBox = [](const CModel* model) { return model->modelBox; };
+    // A flat model's box in screen axes, so that its entity's box covers it on the screen.
+    hooks.GetModelBox = [](const CModel* model) {
+        return model->b2D ? model->GetBoundingBox(Matrix4::Identity()) : model->modelBox;
+    };
     hooks.Is2D = [](const CModel* model) { return model->b2D; };
     hooks.UsesAlpha = [](const CModel* model) { return model->bUseAlpha; };
     hooks.GetAlpha = [](const CModel* model) { return model->GetAlpha(); };

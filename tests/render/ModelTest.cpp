@@ -167,7 +167,7 @@ TEST_F(ModelTest, TwoDimensionalBoxAndTranslationMapping) {
     EXPECT_EQ(model.modelBox, (Box3{{1, 2, 3}, {4, 5, 6}}));
     EXPECT_EQ(model.GetBoundingBox(Matrix4::Identity()), (Box3{{-4, -6, 2}, {-1, -3, 5}}));
     const Matrix4 final = model.FinalMatrix(Matrix4::Translation(1, 2, 3));
-    EXPECT_EQ(final.GetTranslation(), (Vec3{1, 3, -2}));
+    EXPECT_EQ(final.GetTranslation(), (Vec3{-1, 3, -2}));
 }
 
 TEST_F(ModelTest, FrameOrderAndTheShadowFrame) {
