@@ -47,6 +47,20 @@ int Utf8ToLatin1(const char* text, char* out, int capacity) {
 
 } // namespace
 
+char ControlCharacterOf(int sdlKeycode) noexcept {
+    switch (sdlKeycode) {
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
 bool CWindow::InitVideo(bool offscreen) {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
@@ -208,6 +222,13 @@ bool CWindow::Translate(const void* raw, tWindowMessage& message) {
         }
         message.type = WindowMessage::KeyDown;
         message.param = static_cast<uint32_t>(event.key.keysym.scancode);
+        // Text input carries only printable characters; the editing keys follow their key-down
+        // as the control characters typed text expects (held keys repeat them).
+        if (const char control = ControlCharacterOf(event.key.keysym.sym)) {
+            m_pendingText[0] = control;
+            m_pendingCount = 1;
+            m_pendingNext = 0;
+        }
         return true;
     case SDL_TEXTINPUT:
         m_pendingCount = Utf8ToLatin1(event.text.text, m_pendingText, static_cast<int>(sizeof m_pendingText));

@@ -48,6 +48,10 @@ struct tDisplayMode {
     }
 };
 
+// The typed character of an editing key (SDL key code): 8 Backspace, 13 Enter, 27 Escape; 0 for
+// every other key.
+[[nodiscard]] char ControlCharacterOf(int sdlKeycode) noexcept;
+
 struct tRect {
     int left = 0;
     int top = 0;
