@@ -85,6 +85,8 @@ public:
     void DeliverNext();
     [[nodiscard]] const tMessageList& GetCurrentMessages() const noexcept { return m_current; }
     [[nodiscard]] size_t GetPendingCount() const noexcept { return m_pending.size(); }
+    // Queued and not yet current, oldest first.
+    [[nodiscard]] const tMessageList& GetPendingMessages() const noexcept { return m_pending; }
 
 private:
     tMessageList m_pending;

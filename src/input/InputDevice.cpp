@@ -131,6 +131,10 @@ int32_t CInputDevice::GetAxis(int code) const noexcept {
     return ReadRecordInt(m_current.data(), m_stateSize, code);
 }
 
+int32_t CInputDevice::GetPreviousAxis(int code) const noexcept {
+    return ReadRecordInt(m_previous.data(), m_stateSize, code);
+}
+
 bool CInputDevice::AnyButtonPressed() const noexcept {
     if (m_inputBlocked)
         return false;

@@ -45,6 +45,8 @@ public:
     // Signed 32-bit field of the current record at byte offset `code` (axes: X 0, Y 4, Z 8);
     // 0 outside the record.
     [[nodiscard]] int32_t GetAxis(int code) const noexcept;
+    // The same field of the previous frame step's record (edges of sticks and hats).
+    [[nodiscard]] int32_t GetPreviousAxis(int code) const noexcept;
     // First button code: 0, 12 or 48.
     [[nodiscard]] int GetButtonBase() const noexcept { return m_buttonBase; }
     [[nodiscard]] int GetButtonCount() const noexcept { return m_buttonCount; }

@@ -162,6 +162,11 @@ bool IsWritableFolder(std::string_view path) {
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK | X_OK) == 0;
 }
 
+bool IsExecutable(std::string_view path) {
+    struct stat st;
+    return ::stat(ToHostPath(path).c_str(), &st) == 0 && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
 int64_t FileSize(std::string_view path) {
     struct stat st;
     if (::stat(ToHostPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -43,6 +43,8 @@ void OverrideUserDataFolder(std::string_view enginePath);
 [[nodiscard]] bool IsFolder(std::string_view path);
 // True when `path` is a folder in which this process may create and replace files.
 [[nodiscard]] bool IsWritableFolder(std::string_view path);
+// A file anyone may execute (a program or script the desktop would run when opened).
+[[nodiscard]] bool IsExecutable(std::string_view path);
 // Size in bytes, or -1 when the file cannot be examined.
 [[nodiscard]] int64_t FileSize(std::string_view path);
 // Last write time in seconds since the epoch; false when the file cannot be examined.
