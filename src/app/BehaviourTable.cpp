@@ -22,6 +22,12 @@
 #include "game/ZevezodozInputController.h"
 #include "game/ZevezodozLifeTime.h"
 #include "game/ZevezodozWeapons.h"
+#include "frontend/Controls.h"
+#include "frontend/InputActionPicker.h"
+#include "frontend/IntroDialogs.h"
+#include "frontend/OptionsDialogs.h"
+#include "frontend/TextStatics.h"
+#include "frontend/ValueControls.h"
 #include "input/AIMouse.h"
 #include "script/AIFSM.h"
 
@@ -93,8 +99,27 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIProcessZevezodozMessages", &CreateAI<CAIProcessZevezodozMessages>},
     {"CAISpawnAutoPilot", &CreateAI<CAISpawnAutoPilot>},
     {"CAIVendorAutoPilot", &CreateAI<CAIVendorAutoPilot>},
+    {"CAITextMessagesStatic", &CreateAI<CAITextMessagesStatic>},
+    {"CAIFrontendStarter", &CreateAI<CAIFrontendStarter>},
+    {"CAIButton", &CreateAI<CAIButton>},
+    {"CAIStatic", &CreateAI<CAIStatic>},
+    {"CAIScrollingTextStatic", &CreateAI<CAIScrollingTextStatic>},
+    {"CAISlider", &CreateAI<CAISlider>},
+    {"CAIProgress", &CreateAI<CAIProgress>},
+    {"CAIEditBox", &CreateAI<CAIEditBox>},
+    {"CAIListBox", &CreateAI<CAIListBox>},
+    {"CAIInputActionPicker", &CreateAI<CAIInputActionPicker>},
+    {"CAICheckBox", &CreateAI<CAICheckBox>},
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
+    {"CAIDialog", &CreateAI<CAIDialog>},
+    {"CAIOptionsDialog", &CreateAI<CAIOptionsDialog>},
+    {"CAIMainDialog", &CreateAI<CAIMainDialog>},
+    {"CAIIntroDialog", &CreateAI<CAIIntroDialog>},
+    {"CAIExternalIntroDialog", &CreateAI<CAIExternalIntroDialog>},
+    {"CAIConfigureKeyboardDialog", &CreateAI<CAIConfigureKeyboardDialog>},
+    {"CAIConfigureMouseDialog", &CreateAI<CAIConfigureMouseDialog>},
+    {"CAIConfigureJoystickDialog", &CreateAI<CAIConfigureJoystickDialog>},
     {"CAIStartGame", &CreateAI<CAIStartGame>},
     {"CAIFSM", &CreateAI<CAIFSM>},
     {"CAIPlaySound", &CreateAI<CAIPlaySound>},

@@ -117,6 +117,7 @@ public:
     [[nodiscard]] bool HasShownMustExitError() const noexcept { return m_bMustExitShown; }
     // Set and cleared by the video player: no frame is drawn or presented while set.
     void SetVideoPlaying(bool playing) noexcept { m_bVideoPlaying = playing; }
+    [[nodiscard]] bool IsVideoPlaying() const noexcept { return m_bVideoPlaying; }
 
 protected:
     CD3DApplication();

@@ -10,6 +10,8 @@
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
 #include "frontend/AIPlayVideoFile.h"
+#include "frontend/FrontendAppHooks.h"
+#include "frontend/FrontendManager.h"
 #include "game/GameEntityHooks.h"
 #include "game/GameManager.h"
 #include "game/LevelManager.h"
@@ -152,10 +154,39 @@ HResult CMyD3DApplication::InitApplication() {
         exit.param = kCommandExit;
         CD3DApplication::GetInstance().PostWindowMessage(exit);
     });
+    InstallFrontendHooks();
     // Headless runs mix into nothing: no sound device is asked for.
     CMusicManager::GetInstance().InitAudio(m_runOptions.headless ? Audio::EOutput::NoSound
                                                                  : Audio::EOutput::Device);
     return kOk;
+}
+
+void CMyD3DApplication::InstallFrontendHooks() {
+    tFrontendAppHooks& hooks = GetFrontendAppHooks();
+    hooks.EnumerateDisplayModes = [] { return CWindow::EnumerateDisplayModes(640, 480, 15); };
+    hooks.GetCurrentDisplay = [](tDisplayMode& mode, bool& windowed) {
+        const CMyD3DApplication& app = GetInstance();
+        mode = app.m_settings.fullscreenMode;
+        windowed = app.m_settings.windowed;
+        return true;
+    };
+    hooks.ApplyDisplay = [](bool windowed, const tDisplayMode& mode) {
+        CMyD3DApplication& app = GetInstance();
+        if (!windowed) {
+            app.m_settings.fullscreenMode = mode;
+            app.m_dwFullScreenWidth = mode.width;
+            app.m_dwFullScreenHeight = mode.height;
+            app.m_dwFullScreenRefreshRate = mode.refreshRate;
+        }
+        // The switch itself waits for the message loop, outside the tick that asked for it.
+        if (windowed != app.m_settings.windowed) {
+            tWindowMessage toggle;
+            toggle.type = WindowMessage::Command;
+            toggle.param = kCommandToggleFullscreen;
+            app.PostWindowMessage(toggle);
+        }
+    };
+    hooks.IsVideoPlaying = [] { return GetInstance().IsVideoPlaying(); };
 }
 
 HResult CMyD3DApplication::ShutdownApplication() {
@@ -284,7 +315,7 @@ void CMyD3DApplication::GameTick() {
 void CMyD3DApplication::TickManagers() {
     ++m_simulatedTickCount;
     CCameraManager::GetInstance().Tick();
-    // Frontend manager tick.
+    CFrontendManager::GetInstance().Tick();
     // The entity manager's tick starts with the message queue's delivery.
     enEntityManager::GetInstance().Tick();
     CSceneManager::GetInstance().Tick();

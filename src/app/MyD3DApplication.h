@@ -69,6 +69,8 @@ private:
     // Steps 2 to 9 of the tick: every manager once, in order.
     void TickManagers();
     void RenderShadowQuad();
+    // What the menus may ask of the application: display modes, the display switch, the video.
+    static void InstallFrontendHooks();
     // The back buffer as a PNG into the screenshot folder, named by the tick.
     // Every --every N ticks of a --screenshot run, once per tick, after the frame is drawn.
     void SaveScreenshotIfDue();

@@ -102,9 +102,9 @@ TEST_F(DemoSceneTest, ShotHitsDroneAndLifetimesEndInOrder) {
         EXPECT_EQ(std::string::npos, log.find(fault)) << fault;
 }
 
-TEST_F(DemoSceneTest, IntroLoadsItsTitle) {
+TEST_F(DemoSceneTest, IntroLoadsItsPictureSequence) {
     EXPECT_TRUE(CSceneManager::GetInstance().LoadScene("Intro.xml"));
-    EXPECT_NE(nullptr, enEntityManager::GetInstance().FindEntityByName("Title"));
+    EXPECT_NE(nullptr, enEntityManager::GetInstance().FindEntityByName("Intro"));
 }
 
 } // namespace

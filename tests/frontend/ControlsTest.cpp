@@ -1,0 +1,225 @@
+#include "frontend/Controls.h"
+
+#include "FrontendFixture.h"
+#include "data/Broker.h"
+#include "entities/Entity.h"
+#include "frontend/FrontendManager.h"
+#include "frontend/FrontendInput.h"
+
+namespace {
+
+// A button at (x, y) with the four state children, all flat and hit by the mouse.
+std::string ButtonXml(const std::string& id, const std::string& attributes, float x, float y,
+                      const std::string& messages = "") {
+    return Entity(id, "<AI Name=\"CAIPosition\" p3Position=\"" + std::to_string(x) + "," + std::to_string(y) +
+                          ",0\"/><AI Name=\"CAIButton\" sID=\"" + id + "\" " + attributes + ">" + messages + "</AI>",
+                  "", {"Normal.xml", "HighLighted.xml", "Pressed.xml", "Disabled.xml"});
+}
+
+class ControlsTest : public FrontendTest {
+protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        for (const char* state : {"Normal", "HighLighted", "Pressed", "Disabled"})
+            WriteXml(std::string("Entities/") + state + ".xml", FlatChild(state, false));
+        // The mouse is detected only with two entities or more; the pointer starts far away.
+        Create("Ground.xml", Entity("Ground", ""));
+        PointAt(600, 460);
+    }
+    CAIButton* AddButton(const std::string& id, const std::string& attributes = "", float x = 100, float y = 100,
+                         const std::string& messages = "") {
+        Create(id + ".xml", ButtonXml(id, attributes, x, y, messages));
+        return static_cast<CAIButton*>(Control(id));
+    }
+    static CFrontendManager& Frontend() { return CFrontendManager::GetInstance(); }
+    // The tick numbers (from 1) on which the button posted while `hold` ran for `ticks` ticks.
+    std::vector<int> PostTicks(int ticks) {
+        std::vector<int> at;
+        TakePosted();
+        for (int t = 1; t <= ticks; ++t) {
+            Tick();
+            for (const std::string& m : TakePosted())
+                if (m == "ButtonPressed(B)")
+                    at.push_back(t);
+        }
+        return at;
+    }
+};
+
+TEST_F(ControlsTest, FocusMovesByTabShiftTabArrowsAndGamepad) {
+    const std::string links = R"(sNextID="N" sPreviousID="P" sUpID="U" sDownID="D" sLeftID="L" sRightID="R")";
+    AddButton("Start", links);
+    for (const char* id : {"N", "P", "U", "D", "L", "R"})
+        AddButton(id, "sNextID=\"Start\" sPreviousID=\"Start\" sUpID=\"Start\"", 300, 300);
+    const struct {
+        int key;
+        bool shift;
+        int pad;
+        const char* focus;
+    } cases[] = {{kScanTab, false, -1, "N"},        {kScanTab, true, -1, "P"},
+                 {kScanUp, false, -1, "U"},         {kScanDown, false, -1, "D"},
+                 {kScanLeft, false, -1, "L"},       {kScanRight, false, -1, "R"},
+                 {-1, false, MenuInput::kPadDpadDown, "D"}, {-1, false, MenuInput::kPadDpadRight, "R"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Frontend().ActivateControl("Start"));
+        Tick();
+        Key(kScanLeftShift, c.shift);
+        if (c.key >= 0)
+            Key(c.key, true);
+        else
+            backend->SetJoystickButton(c.pad, true);
+        Tick();
+        EXPECT_EQ(Frontend().GetActiveControlID(), c.focus) << c.focus;
+        backend->ClearAll();
+        Tick();
+    }
+    // An empty link leaves the focus where it is.
+    ASSERT_TRUE(Frontend().ActivateControl("U"));
+    Tap(kScanDown);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "U");
+}
+
+TEST_F(ControlsTest, ClickFiresOnReleaseOverTheButtonKeyOnPress) {
+    CAIButton* b = AddButton("B");
+    Frontend().DeactivateActiveControl();
+    PointAt(100, 100);
+    Ticks(2); // hovered (hits of the previous tick) and highlighted
+    EXPECT_EQ(b->GetState(), CAIButton::HighLighted);
+    TakePosted();
+    Click(true);
+    Ticks(3);
+    EXPECT_EQ(b->GetState(), CAIButton::Pressed);
+    EXPECT_TRUE(TakePosted().empty());
+    Click(false);
+    Tick();
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{"ButtonPressed(B)"});
+
+    // Pressed over it, released elsewhere: nothing, and the button is back to normal.
+    Ticks(2);
+    Click(true);
+    Ticks(2);
+    PointAt(400, 400);
+    Ticks(2);
+    Click(false);
+    Ticks(2);
+    EXPECT_TRUE(TakePosted().empty());
+    EXPECT_EQ(b->GetState(), CAIButton::Normal);
+
+    // The key acts on its press, while the focus rests on the button.
+    ASSERT_TRUE(Frontend().ActivateControl("B"));
+    Key(kScanEnter, true);
+    Tick();
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{"ButtonPressed(B)"});
+    Key(kScanEnter, false);
+    Tick();
+    // The gamepad's A does the same.
+    backend->SetJoystickButton(MenuInput::kPadA, true);
+    Tick();
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{"ButtonPressed(B)"});
+}
+
+TEST_F(ControlsTest, HeldKeyRepeatsAfterTheFirstDelayAndSpeedsUp) {
+    AddButton("B", R"(iFirstDelay="10" iDelay="8" iDoubleSpeedDelay="20")");
+    ASSERT_TRUE(Frontend().ActivateControl("B"));
+    Tick();
+    Key(kScanEnter, true);
+    // Press at 1; first repeat 10 ticks later; every 8 until 20 ticks past the first repeat,
+    // then every 4, then every 2.
+    EXPECT_EQ(PostTicks(75), (std::vector<int>{1, 11, 19, 27, 31, 35, 39, 43, 47, 51, 53, 55, 57, 59, 61, 63,
+                                               65, 67, 69, 71, 73, 75}));
+}
+
+TEST_F(ControlsTest, RepeatWithoutDelayPostsAtMostOncePerTick) {
+    AddButton("B", R"(iFirstDelay="3")", 100, 100);
+    ASSERT_TRUE(Frontend().ActivateControl("B"));
+    PointAt(100, 100);
+    Ticks(2);
+    // Key and mouse button both held over the button; the click restarts the count, so the
+    // repeats start three ticks later and come once a tick, never twice.
+    Key(kScanSpace, true);
+    Tick();
+    Click(true);
+    EXPECT_EQ(PostTicks(8), (std::vector<int>{4, 5, 6, 7, 8}));
+}
+
+TEST_F(ControlsTest, InputDelayRefusesActivationsUntilItRunsOut) {
+    AddButton("B", R"(iProcessInputDelay="15")");
+    ASSERT_TRUE(Frontend().ActivateControl("B"));
+    Tick();
+    std::vector<int> accepted;
+    TakePosted();
+    for (int t = 1; t <= 20; ++t) {
+        Key(kScanEnter, t % 2 == 1);
+        Tick();
+        if (!TakePosted().empty())
+            accepted.push_back(t);
+    }
+    EXPECT_EQ(accepted, (std::vector<int>{1, 17}));
+}
+
+TEST_F(ControlsTest, ButtonOfADialogNotShownIgnoresKeysAndClicks) {
+    AddButton("B", R"(sOwnerID="Other")");
+    ASSERT_TRUE(Frontend().ActivateControl("B"));
+    PointAt(100, 100);
+    Ticks(2);
+    Tap(kScanEnter);
+    Click(true);
+    Tick();
+    Click(false);
+    Tick();
+    EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(ControlsTest, DisablingDropsTheFocusAndShowsTheDisabledImage) {
+    CAIButton* b = AddButton("B");
+    ASSERT_EQ(Frontend().GetActiveControlID(), "B");
+    b->SetEnabled(false);
+    Tick();
+    EXPECT_EQ(Frontend().GetActiveControlID(), "");
+    EXPECT_EQ(b->GetState(), CAIButton::Disabled);
+    EXPECT_FALSE(Frontend().ActivateControl("B"));
+    const CEntity* entity = b->GetEntity();
+    EXPECT_TRUE(entity->FindChild("Disabled")->bVisible);
+    EXPECT_FALSE(entity->FindChild("Normal")->bVisible);
+    b->SetEnabled(true);
+    EXPECT_EQ(b->GetState(), CAIButton::Normal);
+}
+
+TEST_F(ControlsTest, CheckBoxTogglesBySpaceAndByClickAndPostsItsId) {
+    WriteXml("Entities/Checked.xml", FlatChild("Checked", false));
+    WriteXml("Entities/Unchecked.xml", FlatChild("Unchecked"));
+    Create("Box.xml", Entity("Box", R"(<AI Name="CAIPosition" p3Position="200,200,0"/><AI Name="CAICheckBox" sID="Box"/>)",
+                             "", {"Checked.xml", "Unchecked.xml"}));
+    auto* box = static_cast<CAICheckBox*>(Control("Box"));
+    ASSERT_EQ(Frontend().GetActiveControlID(), "Box");
+    Tick();
+    Tap(kScanSpace);
+    EXPECT_TRUE(box->IsChecked());
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{"ButtonPressed(Box)"});
+    PointAt(200, 200);
+    Ticks(2);
+    Click(true);
+    Tick();
+    EXPECT_FALSE(box->IsChecked());
+    Click(false);
+    Tick();
+    EXPECT_TRUE(box->GetEntity()->FindChild("Unchecked")->bVisible);
+    EXPECT_EQ(TakePosted(), std::vector<std::string>{"ButtonPressed(Box)"});
+}
+
+TEST_F(ControlsTest, StaticAndButtonTextsGoToTheirLabels) {
+    Create("Label.xml", Entity("Label", R"(<AI Name="CAIStatic" sID="Label"/>)", R"(bTextLabel="true")"));
+    WriteXml("Entities/Caption.xml", R"(<Entity Name="Caption" bTextLabel="true"><AIList/></Entity>)");
+    Create("B.xml", Entity("B", R"(<AI Name="CAIButton" sID="B"/>)", R"(bTextLabel="true")", {"Caption.xml"}));
+    EXPECT_TRUE(CAIDialog::SetControlText("Label", "Pilot"));
+    EXPECT_TRUE(CAIDialog::SetControlText("B", "Ace"));
+    EXPECT_TRUE(CAIDialog::SetControlTextColor("B", 0xFF102030u));
+    EXPECT_FALSE(CAIDialog::EnableControl("Label", false));
+    EXPECT_EQ(Control("Label")->GetEntity()->GetText(), "Pilot");
+    const CEntity* b = Control("B")->GetEntity();
+    EXPECT_EQ(b->GetText(), "Ace");
+    EXPECT_EQ(b->FindChild("Caption")->GetText(), "Ace");
+    EXPECT_EQ(b->FindChild("Caption")->dwTextColor, 0xFF102030u);
+}
+
+} // namespace
