@@ -16,6 +16,7 @@ int RunGenFont(int argc, char** argv);
 int RunGenMesh(int argc, char** argv);
 int RunGenVideo(int argc, char** argv);
 int RunIcon(int argc, char** argv);
+int RunGenMenu(int argc, char** argv);
 
 // Engine path (Z:\...) of a path given on the command line, absolute or relative to the
 // current folder.

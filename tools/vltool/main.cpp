@@ -34,6 +34,7 @@ constexpr tCommand kCommands[] = {
      "icon GAMEDIR FILE.xml SIZE OUT.png [SIZE OUT.png]...  render an entity (with its parts) or a model\n"
      "                                of the game folder as square PNG icons on a transparent background",
      RunIcon},
+    {"genmenu", "genmenu OUTDIR                write the menus' flat square (.x) and textures into OUTDIR/Models", RunGenMenu},
 };
 
 void PrintUsage(FILE* out) {
