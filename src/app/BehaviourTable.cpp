@@ -23,6 +23,7 @@
 #include "game/ZevezodozLifeTime.h"
 #include "game/ZevezodozWeapons.h"
 #include "frontend/Controls.h"
+#include "frontend/GameDialogs.h"
 #include "frontend/InputActionPicker.h"
 #include "frontend/IntroDialogs.h"
 #include "frontend/OptionsDialogs.h"
@@ -113,7 +114,14 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
     {"CAIDialog", &CreateAI<CAIDialog>},
+    {"CAIExitDialog", &CreateAI<CAIExitDialog>},
+    {"CAIGameOverDialog", &CreateAI<CAIGameOverDialog>},
+    {"CAINewGameDialog", &CreateAI<CAINewGameDialog>},
+    {"CAILoadGameDialog", &CreateAI<CAILoadGameDialog>},
+    {"CAIHighScoresDialog", &CreateAI<CAIHighScoresDialog>},
+    {"CAISplashScreenDialog", &CreateAI<CAISplashScreenDialog>},
     {"CAIOptionsDialog", &CreateAI<CAIOptionsDialog>},
+    {"CAIHelpInGameDialog", &CreateAI<CAIHelpInGameDialog>},
     {"CAIMainDialog", &CreateAI<CAIMainDialog>},
     {"CAIIntroDialog", &CreateAI<CAIIntroDialog>},
     {"CAIExternalIntroDialog", &CreateAI<CAIExternalIntroDialog>},

@@ -187,6 +187,11 @@ void CMyD3DApplication::InstallFrontendHooks() {
         }
     };
     hooks.IsVideoPlaying = [] { return GetInstance().IsVideoPlaying(); };
+    // The game flow waits while a menu is up and shows or takes down the menus.
+    tGameFrontendHooks& game = GetGameFrontendHooks();
+    game.IsRunning = [] { return CFrontendManager::GetInstance().IsRunning(); };
+    game.ShowDialog = [](std::string_view id) { CFrontendManager::GetInstance().SwitchDialog(id); };
+    game.Stop = [] { CFrontendManager::GetInstance().Stop(); };
 }
 
 HResult CMyD3DApplication::ShutdownApplication() {

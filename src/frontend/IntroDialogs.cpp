@@ -75,7 +75,8 @@ void CAIPictureSequenceDialog::Finish() {
 
 void CAIPictureSequenceDialog::Tick() {
     HandleEscape();
-    if (bFinished)
+    // The pictures wait for a clip playing over them.
+    if (bFinished || VideoPlaying())
         return;
     if (!CanShow()) {
         Finish();
