@@ -1,0 +1,121 @@
+// The built game driven by the keyboard alone, its input replayed from a recording made of key
+// presses and typed text: the intro is skipped, the main menu opens New Game, a name is typed
+// with a typo put right by Backspace, the difficulty is changed and Ok starts the game.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/GameRun.h"
+
+namespace {
+
+// Scan codes of the keys the recording uses.
+constexpr int kBackspace = 14, kEnter = 28, kSpace = 57, kUp = 200, kDown = 208;
+
+void Put(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Frame steps of keyboard input: each step holds some keys down and may carry typed text.
+class Recording {
+public:
+    // `count` steps with nothing pressed.
+    Recording& Wait(int count) {
+        for (int i = 0; i < count; ++i)
+            Frame({}, "");
+        return *this;
+    }
+    // A key pressed for one step (with the window's key-down message and its typed text), then
+    // released for `after` steps.
+    Recording& Tap(int scanCode, const std::string& typed = "", int after = 3) {
+        Frame({scanCode}, typed);
+        return Wait(after);
+    }
+    // Each character typed as a key press of its own.
+    Recording& Type(const std::string& text) {
+        for (const char c : text)
+            Tap(kSpace + 100, std::string(1, c), 1); // a key the menus do not use
+        return *this;
+    }
+    void Save(const std::string& path) const { std::ofstream(path, std::ios::binary) << m_bytes; }
+
+private:
+    void Frame(const std::vector<int>& keys, const std::string& typed) {
+        m_bytes.push_back(keys.empty() ? 0 : 1); // key-down message; no pointer over the window
+        for (int i = 0; i < 4; ++i)
+            Put(m_bytes, 0, 4);
+        Put(m_bytes, static_cast<uint32_t>(typed.size()), 2);
+        m_bytes += typed;
+        Put(m_bytes, static_cast<uint32_t>(keys.size()), 2);
+        for (const int key : keys) {
+            Put(m_bytes, static_cast<uint32_t>(key), 2);
+            Put(m_bytes, 0x80, 1);
+        }
+        Put(m_bytes, 0, 2); // mouse
+        Put(m_bytes, 0, 2); // joystick
+    }
+
+    std::string m_bytes = "VLINPUT1";
+};
+
+class MenuFlowRun : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        WriteUserOptions(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
+    }
+    // Skips the intro clip and both pictures, then waits for the main menu to fade in.
+    static Recording ToMainMenu() {
+        Recording r;
+        r.Wait(10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Wait(40);
+        return r;
+    }
+    // The run's whole log: it goes on in a new file every 1000 lines.
+    std::string RunLog(const std::string& arguments) {
+        EXPECT_EQ(Run(arguments), 0) << game.ReadText("out.txt");
+        std::string log;
+        for (int i = 0; i < 100; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "DebugLogs/Debug%04d.log", i);
+            if (!game.Has(name))
+                break;
+            log += game.ReadText(name);
+        }
+        return log;
+    }
+    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        size_t at = 0;
+        for (const char* line : lines) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+            at = found;
+        }
+    }
+};
+
+TEST_F(MenuFlowRun, KeyboardAloneGoesFromTheIntroToANewGame) {
+    Recording r = ToMainMenu();
+    r.Tap(kEnter, "\r", 20)                        // New Game
+        .Type("Pilox")
+        .Tap(kBackspace, "\b", 1)
+        .Type("t")
+        .Wait(5)
+        .Tap(kUp, "", 3)                           // the focus was on Ok: up to the difficulty
+        .Tap(kEnter, "\r", 3)                      // Pilot -> Ace
+        .Tap(kDown, "", 3)
+        .Tap(kEnter, "\r", 30);                    // Ok
+    r.Save(game.HostFile("flow.vlin"));
+    const std::string log = RunLog("--headless --fixed-step --ticks 330 --replay flow.vlin");
+    ExpectInOrder(log, {"Load scene: Intro.xml.", "Load scene: StartUp.xml.",
+                        "[NewGame]: New game for \"Pilot\" at difficulty 2.", "Reset scene.",
+                        "Load scene: Game.xml.", "Load scene: WorldInvariants.xml."});
+    EXPECT_EQ(log.find("Failed to create"), std::string::npos) << log;
+}
+
+} // namespace
