@@ -16,15 +16,6 @@ protected:
         GameRunTest::SetUp();
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
     }
-
-    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        std::size_t at = 0;
-        for (const char* line : lines) {
-            const std::size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
-            at = found;
-        }
-    }
 };
 
 TEST_F(DemoSceneRun, SceneFromTheCommandLineRunsItsEntities) {

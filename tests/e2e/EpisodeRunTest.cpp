@@ -31,33 +31,11 @@ protected:
         WriteXmlAsLbm(game, "Scenes/NewGame.xml",
                       R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
     }
-
-    // Every log file of the run, in order (a file holds 1000 lines).
-    std::string WholeLog() const {
-        std::string log;
-        for (int i = 0; i < 100; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "DebugLogs/Debug%04d.log", i);
-            if (!game.Has(name))
-                break;
-            log += game.ReadText(name);
-        }
-        return log;
-    }
-
-    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        std::size_t at = 0;
-        for (const char* line : lines) {
-            const std::size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
-            at = found + 1;
-        }
-    }
 };
 
 TEST_F(EpisodeRun, FirstEpisodeRunsToTheTrader) {
     ASSERT_EQ(Run("--headless --fixed-step --ticks 1200 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
-    const std::string log = WholeLog();
+    const std::string log = ReadAllLogs();
     ExpectInOrder(log, {"Load scene: NewGame.xml.", "Reset scene.", "Load scene: Game.xml.",
                         "Load scene: WorldInvariants.xml.", "Load level: World 1, Episode 1",
                         "Load scene: NewLevel.xml.", "\\Music\\action_world1.ogg", "Load scene: Vendor.xml.",

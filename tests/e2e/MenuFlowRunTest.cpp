@@ -76,26 +76,10 @@ protected:
         r.Wait(10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Wait(40);
         return r;
     }
-    // The run's whole log: it goes on in a new file every 1000 lines.
+    // The run's whole log (it goes on in a new file every 1000 lines).
     std::string RunLog(const std::string& arguments) {
         EXPECT_EQ(Run(arguments), 0) << game.ReadText("out.txt");
-        std::string log;
-        for (int i = 0; i < 100; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "DebugLogs/Debug%04d.log", i);
-            if (!game.Has(name))
-                break;
-            log += game.ReadText(name);
-        }
-        return log;
-    }
-    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        size_t at = 0;
-        for (const char* line : lines) {
-            const size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
-            at = found;
-        }
+        return ReadAllLogs();
     }
 };
 

@@ -18,14 +18,6 @@ protected:
         GameRunTest::SetUp();
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
     }
-    static void ExpectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        std::size_t at = 0;
-        for (const char* line : lines) {
-            const std::size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
-            at = found;
-        }
-    }
     static int Count(const std::string& log, const std::string& text) {
         int count = 0;
         for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))

@@ -26,15 +26,6 @@ protected:
             log += game.ReadText(name);
         }
     }
-
-    static void ExpectInOrder(const std::string& log, std::initializer_list<std::string> lines) {
-        std::size_t at = 0;
-        for (const std::string& line : lines) {
-            const std::size_t found = log.find(line, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
-            at = found + line.size();
-        }
-    }
 };
 
 TEST_F(ScriptRun, BossEntersItsSecondPhaseAfterTenTicksWithASound) {

@@ -57,3 +57,12 @@ std::string GameRunTest::ReadAllLogs() const {
         text += game.ReadText("DebugLogs/" + name);
     return text;
 }
+
+void GameRunTest::ExpectInOrder(const std::string& log, std::initializer_list<std::string> lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found + line.size();
+    }
+}

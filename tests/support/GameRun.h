@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ protected:
     void WriteUserOptions(const std::string& xml);
     // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
     [[nodiscard]] std::string ReadAllLogs() const;
+    // Fails unless every line occurs in `log`, each after the end of the one before.
+    static void ExpectInOrder(const std::string& log, std::initializer_list<std::string> lines);
 
     TempFolder game;
 };
