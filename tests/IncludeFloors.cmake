@@ -1,7 +1,10 @@
 # The floors of the source tree, checked on the sources themselves: nothing below app/ includes
-# app/ (the application composes everything, nothing depends on it). Each rule is
+# app/ (the application composes everything, nothing depends on it), and the entity world reads
+# the player's controls only through its game seam, never the input floor. Each rule is
 # "floor|floor...=forbidden folder". Run as: cmake -DSRC=<src folder> -P IncludeFloors.cmake
-set(rules "core|platform|log|data|sound|input|entities|render|game|script|frontend=app")
+set(rules
+    "core|platform|log|data|sound|input|entities|render|game|script|frontend=app"
+    "entities=input")
 set(violations "")
 foreach(rule ${rules})
     string(REPLACE "=" ";" parts "${rule}")

@@ -20,3 +20,7 @@ void AwardScore(int32_t points) {
     if (s_hooks.AddScore)
         s_hooks.AddScore(points);
 }
+
+bool IsPlayerFiring() {
+    return s_hooks.IsFireHeld && s_hooks.IsFireHeld();
+}

@@ -1,9 +1,10 @@
 #pragma once
 
-// What entity behaviours ask of the game rules above them: the level's zone tests, the score
-// award and the short-lived lights of explosions. The game installs these hooks when it starts
-// (game/GameEntityHooks.h); until then the zone tests pass everything, no score is kept and no
-// light is made. Tests install their own to watch what behaviours ask for.
+// What entity behaviours ask of the game above them: the level's zone tests, the score award,
+// the short-lived lights of explosions and whether the player holds a fire button. The game
+// installs these hooks when it starts (game/GameEntityHooks.h); until then the zone tests pass
+// everything, no score is kept, no light is made and no fire button is held. Tests install
+// their own to watch what behaviours ask for.
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ struct tEntityGameHooks {
     // fading out over the given ticks.
     void (*AddDynamicLight)(const Vec3& position, const float (&color)[4], float range, int32_t fadeIn,
                             int32_t hold, int32_t fadeOut) = nullptr;
+    // A fire button (keyboard, mouse or stick) is held in this tick's action record.
+    bool (*IsFireHeld)() = nullptr;
 };
 
 // The process-wide hooks; assign fields to install, assign {} to remove.
@@ -31,3 +34,4 @@ struct tEntityGameHooks {
 [[nodiscard]] bool IsEntityInView(const CEntity& entity, const Matrix4* matrix = nullptr);
 [[nodiscard]] bool IsEntityInShootingZone(const CEntity& entity);
 void AwardScore(int32_t points);
+[[nodiscard]] bool IsPlayerFiring();

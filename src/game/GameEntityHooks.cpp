@@ -3,6 +3,7 @@
 #include "entities/GameSeam.h"
 #include "game/GameManager.h"
 #include "game/LevelManager.h"
+#include "input/InputControllerManager.h"
 #include "render/LightManager.h"
 
 void InstallGameEntityHooks() {
@@ -18,5 +19,10 @@ void InstallGameEntityHooks() {
                                int32_t hold, int32_t fadeOut) {
         CLightManager::GetInstance().AddDynamicLight(
             position, ColorValue{color[0], color[1], color[2], color[3]}, range, fadeIn, hold, fadeOut);
+    };
+    hooks.IsFireHeld = [] {
+        const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
+        const tActionState* actions = controllers ? controllers->GetActionState() : nullptr;
+        return actions && (actions->Shoot.bDown || actions->MouseShoot.bDown || actions->JoystickShoot.bDown);
     };
 }

@@ -12,9 +12,9 @@
 #include "entities/CameraManager.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/GameSeam.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/PhysicsMath.h"
-#include "input/InputControllerManager.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         DefineModel("Cube.xml", {{-1, -1, -1}, {1, 1, 1}});
     }
     void TearDown() override {
-        CInputControllerManager::DestroyInstance();
+        GetEntityGameHooks() = {};
         CBroker::DestroyInstance();
         EntityWorldTest::TearDown();
     }
@@ -198,8 +198,8 @@ class DischargeTest : public ShotsTest {
 protected:
     void SetUp() override {
         ShotsTest::SetUp();
-        ASSERT_TRUE(CInputControllerManager::GetInstance().Init(actions));
-        actions.Shoot.bDown = true;
+        s_fireHeld = true;
+        GetEntityGameHooks().IsFireHeld = [] { return s_fireHeld; };
         GetBroker().SetIntSubParameter("Zevezodoz\\Weapons\\iEnergy", 5);
     }
     // A beam held at (0, -5, 0) by its trajectory, as the ship's would hold it.
@@ -220,7 +220,7 @@ protected:
         return energy;
     }
 
-    tActionState actions;
+    static inline bool s_fireHeld = false;
 };
 
 } // namespace
@@ -251,7 +251,7 @@ TEST_F(DischargeTest, BeamStretchesToItsTargetFacingTheCameraWhileTheEnergyLasts
     EXPECT_EQ(94, HitPoints(enemy));
     EXPECT_TRUE(manager().IsEntityPresent(beam)) << "hidden, not dead";
 
-    actions.Shoot.bDown = false;
+    s_fireHeld = false;
     Tick();
     EXPECT_FALSE(manager().IsEntityPresent(beam));
 }

@@ -11,6 +11,8 @@
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/GameSeam.h"
+#include "game/GameEntityHooks.h"
 #include "game/Weapon.h"
 #include "game/ZevezodozWeapons.h"
 #include "input/InputControllerManager.h"
@@ -431,6 +433,28 @@ TEST_F(WeaponsTest, ConstructionPublishesTheSelectionAndWithoutARecordNothingHap
     Tick();
     MakeShip();
     EXPECT_TRUE(FireTicks(3, "A", [this](int t) { HoldShoot(t); }).empty());
+}
+
+// Beams that live while fire is held ask the entity world's seam, which the game connects to
+// the action record: any of the three fire buttons counts, the rocket button does not.
+TEST_F(WeaponsTest, EntitySeamSeesEveryFireButtonOnceTheGameIsConnected) {
+    actions.Shoot.bDown = true;
+    EXPECT_FALSE(IsPlayerFiring()) << "nothing connected";
+    InstallGameEntityHooks();
+    const struct {
+        tButtonState tActionState::*button;
+        bool firing;
+    } cases[] = {{&tActionState::Shoot, true},
+                 {&tActionState::MouseShoot, true},
+                 {&tActionState::JoystickShoot, true},
+                 {&tActionState::ShootRocket, false}};
+    for (const auto& c : cases) {
+        actions.ClearFrame();
+        EXPECT_FALSE(IsPlayerFiring());
+        (actions.*c.button).bDown = true;
+        EXPECT_EQ(c.firing, IsPlayerFiring());
+    }
+    GetEntityGameHooks() = {};
 }
 
 } // namespace

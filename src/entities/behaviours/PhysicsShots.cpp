@@ -14,7 +14,6 @@
 #include "entities/behaviours/BehaviourMath.h"
 #include "entities/behaviours/Lifetime.h"
 #include "entities/behaviours/PhysicsMath.h"
-#include "input/InputControllerManager.h"
 #include "sound/MusicManager.h"
 
 std::vector<int32_t> CAIHeatSeekerPhysics::s_taken;
@@ -41,12 +40,6 @@ void Forget(std::vector<int32_t>& taken, int32_t id) {
 void PlaySounds(const std::vector<std::string>& names) {
     if (!names.empty())
         GetMusicManager().PlaySoundList(names);
-}
-
-bool IsFireHeld() {
-    const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
-    const tActionState* actions = controllers ? controllers->GetActionState() : nullptr;
-    return actions && (actions->Shoot.bDown || actions->MouseShoot.bDown || actions->JoystickShoot.bDown);
 }
 
 } // namespace
@@ -273,7 +266,7 @@ bool CAIDischargeLaserPhysics::PlaceBeam(const Vec3& from, const Vec3& to) {
 void CAIDischargeLaserPhysics::Tick() {
     if (!entity)
         return;
-    if (!IsFireHeld()) {
+    if (!IsPlayerFiring()) {
         entity->Kill();
         return;
     }
