@@ -8,6 +8,7 @@
 
 #include "data/Broker.h"
 #include "entities/Entity.h"
+#include "frontend/FrontendManager.h"
 #include "game/GameManager.h"
 #include "log/DebugLog.h"
 #include "script/AIFSMStateWrapper.h"
@@ -62,6 +63,17 @@ bool GetBool(const CBroker& broker, const std::string& path) {
 }
 CBroker* ScriptGetBroker() {
     return &GetBroker();
+}
+
+// Dialog IDs arrive as Lua strings.
+CFrontendManager* ScriptGetFrontendManager() {
+    return &CFrontendManager::GetInstance();
+}
+bool SwitchDialog(CFrontendManager& manager, const std::string& id) {
+    return manager.SwitchDialog(id);
+}
+bool ActivateDialog(CFrontendManager& manager, const std::string& id) {
+    return manager.ActivateDialog(id);
 }
 
 // The game manager's queries are noexcept, which the bindings cannot take directly.
@@ -186,6 +198,11 @@ void RegisterScriptBindings(lua_State* state) {
             .def("GetIntSubParameter", &GetInt)
             .def("SetBoolSubParameter", &SetBool)
             .def("GetBoolSubParameter", &GetBool),
+
+        def("GetFrontendManager", &ScriptGetFrontendManager),
+        class_<CFrontendManager>("CFrontendManager")
+            .def("SwitchDialog", &SwitchDialog)
+            .def("ActivateDialog", &ActivateDialog),
 
         def("GetGameManager", &ScriptGetGameManager),
         class_<gaGameManager>("gaGameManager")

@@ -1,11 +1,16 @@
-// What scripts reach of the game through the global functions: the broker, the game manager and
-// the sound table, and values that pass through scripts unchanged.
+// What scripts reach of the game through the global functions: the broker, the frontend manager,
+// the game manager and the sound table, and values that pass through scripts unchanged.
+
+#include <memory>
 
 #include <lua.hpp>
 
 #include "ScriptFixture.h"
 #include "data/Broker.h"
+#include "data/Xml.h"
 #include "entities/VLEntity.h"
+#include "frontend/FrontendElement.h"
+#include "frontend/FrontendManager.h"
 #include "game/GameManager.h"
 #include "script/AIFSM.h"
 #include "sound/MusicManager.h"
@@ -93,6 +98,39 @@ function CreateFSM(root) root:AddChild(Keep()) end
     RunLua(state, "valid = kept:IsValid() or gun:IsValid() x, y, z = gun:GetPosition()");
     EXPECT_EQ(LuaGlobal(state, "valid"), "false");
     EXPECT_EQ(LuaGlobal(state, "x"), "0");
+}
+
+TEST_F(ScriptBindingsTest, ScriptsSwitchAndActivateMenuDialogs) {
+    WriteScript("Menus", R"(
+function CreateFSM(root)
+    local frontend = GetFrontendManager()
+    activated = frontend:ActivateDialog("main")
+    switched = frontend:SwitchDialog("Options")
+    refused = frontend:SwitchDialog("") or frontend:ActivateDialog("No Such Dialog")
+end
+)");
+    const auto dialog = [](const char* id) {
+        enXml node("AI");
+        node.SetStringAttribute("sID", id);
+        return std::make_unique<CAIDialog>(node);
+    };
+    const std::unique_ptr<CAIDialog> mainMenu = dialog("Main");
+    const std::unique_ptr<CAIDialog> options = dialog("Options");
+    auto machine = MakeMachine("Menus.lua", MakeEntity("Ship"));
+    lua_State* state = machine->GetScriptHost().GetScriptState();
+    ASSERT_FALSE(ScriptFailure::IsPending()) << Log();
+    EXPECT_EQ(LuaGlobal(state, "activated") + "," + LuaGlobal(state, "switched"), "true,true");
+    EXPECT_EQ(LuaGlobal(state, "refused"), "false");
+    // The switch is the manager's own cross-fade: the main dialog was left, the fade runs.
+    const CFrontendManager& frontend = CFrontendManager::GetInstance();
+    EXPECT_FALSE(mainMenu->IsActive());
+    EXPECT_TRUE(frontend.IsSwitching());
+    for (int tick = 0; tick < CFrontendManager::kFadeLength; ++tick)
+        CFrontendManager::GetInstance().Tick();
+    EXPECT_EQ(frontend.GetCurrentDialogID(), "Options");
+    EXPECT_TRUE(options->IsActive());
+    machine.reset();
+    CFrontendManager::DestroyInstance();
 }
 
 } // namespace
