@@ -1,5 +1,5 @@
--- Carrier: comes down to the top of the field, launches four escorts to alternate sides, then
--- backs away and leaves.
+-- Carrier: placed at the top of the field facing the player, it comes down into the field,
+-- launches four escorts to alternate sides, then backs away up the field and leaves.
 
 launched = 0
 
@@ -17,7 +17,7 @@ function Launch:__init()
 end
 function Launch:EnterCondition()
     local x, y, z = self:GetEntityController():GetPosition()
-    return y < 9
+    return y > -28
 end
 function Launch:ExitCondition() return false end
 function Launch:Tick()
@@ -41,8 +41,8 @@ function Retreat:ExitCondition() return false end
 function Retreat:Tick()
     self.ticks = self.ticks + 1
     local c = self:GetEntityController()
-    c:MoveByVector(0.15, 0.01, 0, 1, 0)
-    if self.ticks > 150 then c:KillEntity() end
+    c:MoveByVector(0.15, 0, 0, -1, 0)
+    if self.ticks > 150 or not c:IsEntityInsideLevelZone() then c:KillEntity() end
 end
 
 function CreateFSM(root)

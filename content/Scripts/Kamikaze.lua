@@ -1,5 +1,5 @@
 -- Kamikaze: drifts in, chases the player turning and banking as it goes, and rams at full speed
--- once it is close.
+-- once it is close; a ram that misses carries it out of the field.
 
 age = 0
 
@@ -9,7 +9,7 @@ function DriftIn:EnterCondition() return true end
 function DriftIn:ExitCondition() return false end
 function DriftIn:Tick()
     age = age + 1
-    self:GetEntityController():MoveForward(0.2, 0)
+    self:GetEntityController():MoveForward(0.3, 0)
 end
 
 class 'Chase' (CAIFSMState)
@@ -28,7 +28,10 @@ function Ram:__init()
     CAIFSMState.__init(self)
     self.ticks = 0
 end
-function Ram:EnterCondition() return self:GetEntityController():GetDistanceToPlayer() < 7 end
+-- Close in, or chasing for too long (a player that keeps away): either way it commits.
+function Ram:EnterCondition()
+    return age >= 240 or self:GetEntityController():GetDistanceToPlayer() < 7
+end
 function Ram:ExitCondition() return false end
 function Ram:OnEnter() GetMusicManager():PlaySoundByName("Enemy Discharge") end
 function Ram:Tick()

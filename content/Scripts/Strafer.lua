@@ -1,7 +1,15 @@
--- Strafer: flies in, then slides from side to side turning towards the player and fires whenever
--- the player is in its sights; after eight seconds it turns away and leaves.
+-- Strafer: placed at the top of the field facing the player, it flies in, then slides from side
+-- to side turning towards the player and fires whenever the player is in its sights; after eight
+-- seconds it turns down the field and dives out past the player. Fires faster on harder games.
 
 age = 0
+
+-- Ticks between shots: 24 for a pilot, longer for a cadet, shorter for an ace.
+function Reload()
+    local level = GetGameManager():GetDifficultyLevel()
+    if level == 0 then return 36 elseif level == 2 then return 16 end
+    return 24
+end
 
 class 'FlyIn' (CAIFSMState)
 function FlyIn:__init() CAIFSMState.__init(self) end
@@ -9,8 +17,7 @@ function FlyIn:EnterCondition() return true end
 function FlyIn:ExitCondition() return false end
 function FlyIn:Tick()
     age = age + 1
-    local c = self:GetEntityController()
-    c:MoveForward(0.3, 0)
+    self:GetEntityController():MoveForward(0.4, 0)
 end
 
 class 'Strafe' (CAIFSMState)
@@ -32,7 +39,7 @@ function Strafe:Tick()
     if self.reload <= 0 and c:PlayerWithinAttackSector(25) then
         c:MakeShotTowardsThePlayer("Enemy Shot", 0, -1.8, 0)
         GetMusicManager():PlaySoundByName("Enemy Lazer")
-        self.reload = 24
+        self.reload = Reload()
     end
 end
 
@@ -44,8 +51,8 @@ function Leave:Tick()
     age = age + 1
     local c = self:GetEntityController()
     c:TurnTowardsDirection(0, 1, 0, 6)
-    c:MoveForward(0.35, 0)
-    if age >= 360 then c:KillEntity() end
+    c:MoveForward(0.6, 0)
+    if age >= 360 or not c:IsEntityInsideLevelZone() then c:KillEntity() end
 end
 
 function CreateFSM(root)

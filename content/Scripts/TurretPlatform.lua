@@ -1,7 +1,15 @@
--- Turret platform: sinks slowly into the field and holds there while its gun, a child entity,
--- turns towards the player within its limits and fires when aimed; then it drifts on.
+-- Turret platform: placed at the top of the field, it comes down with the ground, slows to hold
+-- over the field for a while, then drifts on down and out; all the while its gun, a child
+-- entity, turns towards the player within its limits and fires when aimed.
 
 age = 0
+
+-- Ticks between shots by difficulty: cadet, pilot, ace.
+function Reload()
+    local level = GetGameManager():GetDifficultyLevel()
+    if level == 0 then return 45 elseif level == 2 then return 20 end
+    return 30
+end
 
 -- The gun turns and fires on every tick of every phase.
 function AimAndFire(state)
@@ -12,7 +20,7 @@ function AimAndFire(state)
     if state.reload <= 0 and gun:PlayerWithinAttackSector(12) then
         gun:MakeShotTowardsThePlayer("Enemy Shot", 0, -1.4, 0)
         GetMusicManager():PlaySoundByName("Enemy Lazer")
-        state.reload = 30
+        state.reload = Reload()
     end
 end
 
@@ -25,7 +33,7 @@ function Sink:EnterCondition() return true end
 function Sink:ExitCondition() return false end
 function Sink:Tick()
     age = age + 1
-    self:GetEntityController():MoveByVector(0.08, 0, 0, -1, 0)
+    self:GetEntityController():MoveForward(0.1, 0)
     AimAndFire(self)
 end
 
@@ -36,11 +44,12 @@ function Hold:__init()
 end
 function Hold:EnterCondition()
     local x, y, z = self:GetEntityController():GetPosition()
-    return y < 7
+    return y > -24
 end
 function Hold:ExitCondition() return false end
 function Hold:Tick()
     age = age + 1
+    self:GetEntityController():MoveForward(0.02, 0)
     AimAndFire(self)
 end
 
@@ -53,9 +62,10 @@ function DriftOn:EnterCondition() return age >= 400 end
 function DriftOn:ExitCondition() return false end
 function DriftOn:Tick()
     age = age + 1
-    self:GetEntityController():MoveByVector(0.12, 0, 0, -1, 0)
+    local c = self:GetEntityController()
+    c:MoveForward(0.15, 0)
     AimAndFire(self)
-    if age >= 650 then self:GetEntityController():KillEntity() end
+    if age >= 800 or not c:IsEntityInsideLevelZone() then c:KillEntity() end
 end
 
 function CreateFSM(root)

@@ -1,9 +1,9 @@
 // vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
 // sphere, a ship-like wedge with its shadow frame, a ring, a floor plane, the player fighter's
-// hull and wing, a rocket, a beam strip, the frame and fill of a health bar and the hulls of the
-// scripted enemies, each with normals,
-// texture coordinates and one textured material) and their textures (OUTDIR/Models/*.tga,
-// 64 x 64, 32-bit, drawn procedurally). Every run writes the same bytes.
+// hull and wing, a rocket, a beam strip, the frame and fill of a health bar, the hulls of the
+// enemies and bosses, the pick-ups' gem, debris, deep space, and each world's ground tile and
+// scenery piece, each with normals, texture coordinates and one textured material) and their
+// textures (OUTDIR/Models/*.tga, MeshTextures.cpp). Every run writes the same bytes.
 //
 // Faces run clockwise as seen from outside in the file. The engine mirrors x at the root of every
 // X file, so on screen they run counter-clockwise, which models (culling clockwise faces by
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "MeshTextures.h"
 #include "core/Math.h"
 #include "platform/FileSystem.h"
 
@@ -275,6 +276,24 @@ std::vector<Vec3> Polygon(int corners, float rx, float ry) {
     return outline;
 }
 
+// An outline of `points` spikes, radius `outer` at the spikes and `inner` between them, the
+// first spike towards -y.
+std::vector<Vec3> Star(int points, float outer, float inner) {
+    std::vector<Vec3> outline;
+    for (int i = 0; i < 2 * points; ++i) {
+        const float a = kPi * static_cast<float>(i) / static_cast<float>(points);
+        const float r = i % 2 ? inner : outer;
+        outline.push_back({r * std::sin(a), -r * std::cos(a), 0});
+    }
+    return outline;
+}
+
+// A shard of a wreck: an uneven tetrahedron.
+tShape Debris() {
+    return Faceted({{0, 0, 0.35f}, {0.4f, -0.2f, -0.1f}, {-0.3f, -0.3f, 0}, {0.05f, 0.45f, -0.15f}},
+                   {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}, {0.04f, -0.01f, 0.02f}, 1.0f);
+}
+
 // One vertex per distinct position, so that the shadow volume finds each edge shared by its two
 // faces (the normals and coordinates of the merged corners do not matter there).
 tShape Weld(const tShape& shape) {
@@ -349,69 +368,6 @@ std::string XFile(const char* frame, const tShape& shape, const char* texture, b
     return out;
 }
 
-using tPixel = uint32_t (*)(int x, int y);
-
-std::vector<uint8_t> Tga(tPixel pixel) {
-    constexpr int kSize = 64;
-    std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSize, 0, kSize, 0, 32, 0x28};
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const uint32_t argb = pixel(x, y);
-            out.insert(out.end(),
-                       {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
-        }
-    }
-    return out;
-}
-
-uint32_t Rgb(int r, int g, int b, int a = 255) {
-    const auto clamp = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-    return clamp(a) << 24 | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
-}
-
-// Hull plating: blue-grey panels with darker seams and a few rivets.
-uint32_t HullPixel(int x, int y) {
-    if (x % 16 == 0 || y % 16 == 0)
-        return Rgb(40, 48, 64);
-    if (x % 16 == 3 && y % 16 == 3)
-        return Rgb(200, 210, 220);
-    const int shade = ((x / 16 + y / 16) % 2) ? 150 : 170;
-    return Rgb(shade - 30, shade - 10, shade + 20);
-}
-
-uint32_t CheckerPixel(int x, int y) {
-    return ((x / 8 + y / 8) % 2) ? Rgb(90, 90, 100) : Rgb(170, 170, 160);
-}
-
-// A soft round glow, transparent at the rim (for additive and blended models).
-uint32_t GlowPixel(int x, int y) {
-    const float dx = (static_cast<float>(x) - 31.5f) / 32.0f, dy = (static_cast<float>(y) - 31.5f) / 32.0f;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    const float k = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
-    return Rgb(int(255 * k), int(200 * k + 40 * k), int(120 * k), int(255 * k));
-}
-
-uint32_t StripePixel(int x, int y) {
-    (void)y;
-    return (x / 8) % 2 ? Rgb(230, 180, 40) : Rgb(60, 50, 40);
-}
-
-// A lightning streak along v: a bright core across u, flickering bands along v that show when the
-// texture scrolls; transparent at the sides.
-uint32_t BeamPixel(int x, int y) {
-    const float u = (static_cast<float>(x) + 0.5f) / 64.0f, v = (static_cast<float>(y) + 0.5f) / 64.0f;
-    const float across = 1.0f - std::fabs(2.0f * u - 1.0f);
-    const float bands = v * 6.2831853f;
-    const float flicker = 0.65f + 0.35f * std::sin(bands * 4.0f + 3.0f * std::sin(bands * 3.0f));
-    const float k = across * across * flicker;
-    return Rgb(int(180 * k + 60 * k * k), int(220 * k + 35 * k * k), 255, int(255 * k));
-}
-
-// Plain white with a grey rim: tinted by the model's colour into frames and fills of bars.
-uint32_t BarPixel(int x, int y) {
-    return (x < 2 || y < 2 || x > 61 || y > 61) ? Rgb(150, 150, 150) : Rgb(255, 255, 255);
-}
-
 bool WriteFile(const std::string& folder, const std::string& name, const void* data, size_t size) {
     const std::string path = folder + "\\" + name;
     if (FileSystem::WriteFileAtomic(path, data, size))
@@ -460,24 +416,45 @@ int RunGenMesh(int argc, char** argv) {
          "Stripes.tga", true},
         {"Carrier.x", "Carrier", Prism(Polygon(8, 2.6f, 1.6f), -0.6f, 0.6f), "Hull.tga", true},
         {"Boss.x", "Boss", Bipyramid(Polygon(10, 3.2f, 3.2f), 1.4f, -1.0f), "Hull.tga", true},
+        {"Dart.x", "Dart",
+         Bipyramid({{0, -2.0f, 0}, {0.55f, 0.5f, 0}, {0.25f, 1.0f, 0}, {-0.25f, 1.0f, 0}, {-0.55f, 0.5f, 0}}, 0.3f,
+                   -0.25f),
+         "Dart.tga", true},
+        {"Gunship.x", "Gunship",
+         Bipyramid({{0, -1.2f, 0}, {1.9f, 0.2f, 0}, {1.6f, 1.1f, 0}, {-1.6f, 1.1f, 0}, {-1.9f, 0.2f, 0}}, 0.55f, -0.35f),
+         "Gunship.tga", true},
+        {"Spinner.x", "Spinner", Bipyramid(Star(5, 1.4f, 0.6f), 0.35f, -0.35f), "Hazard.tga", true},
+        {"Lancer.x", "Lancer", Prism(Polygon(5, 1.1f, 1.5f), -0.35f, 0.45f), "Lancer.tga", true},
+        {"Bomber.x", "Bomber",
+         Bipyramid({{0, -1.0f, 0}, {2.8f, 0.6f, 0}, {2.4f, 1.2f, 0}, {-2.4f, 1.2f, 0}, {-2.8f, 0.6f, 0}}, 0.45f, -0.3f),
+         "Bomber.tga", true},
+        // The bosses of worlds 2 to 5, each larger and of its own shape and colours.
+        {"Boss2.x", "Boss2", Bipyramid(Polygon(6, 3.8f, 3.0f), 1.5f, -1.0f), "Warden.tga", true},
+        {"Boss3.x", "Boss3", Bipyramid(Star(6, 4.0f, 2.8f), 1.6f, -1.1f), "Bomber.tga", true},
+        {"Boss4.x", "Boss4", Prism(Polygon(8, 4.0f, 3.0f), -0.9f, 0.9f), "Lancer.tga", true},
+        {"Boss5.x", "Boss5", Bipyramid(Star(8, 4.4f, 3.2f), 1.8f, -1.2f), "Gunship.tga", true},
+        {"Gem.x", "Gem", Bipyramid(Polygon(6, 0.55f, 0.55f), 0.75f, -0.75f), "Gem.tga", false},
+        {"Debris.x", "Debris", Debris(), "Hull.tga", false},
+        {"Space.x", "Space", Plane(70.0f, 5.0f), "Stars.tga", false},
+        // Each world's ground tile and the piece of scenery that stands on it.
+        {"Ground1.x", "Ground1", Plane(10.0f, 2.0f), "Ground1.tga", false},
+        {"Ground2.x", "Ground2", Plane(10.0f, 2.0f), "Ground2.tga", false},
+        {"Ground3.x", "Ground3", Plane(10.0f, 2.0f), "Ground3.tga", false},
+        {"Ground4.x", "Ground4", Plane(10.0f, 2.0f), "Ground4.tga", false},
+        {"Ground5.x", "Ground5", Plane(10.0f, 2.0f), "Ground5.tga", false},
+        {"Scenery1.x", "Scenery1", Prism(Polygon(6, 0.9f, 0.9f), 0.0f, 3.5f), "Scenery1.tga", true},
+        {"Scenery2.x", "Scenery2", Bipyramid(Polygon(5, 0.7f, 0.7f), 4.0f, -0.2f), "Scenery2.tga", true},
+        {"Scenery3.x", "Scenery3", Bipyramid(Polygon(7, 1.6f, 1.2f), 1.4f, -0.2f), "Scenery3.tga", true},
+        {"Scenery4.x", "Scenery4", Bipyramid(Polygon(10, 1.8f, 1.8f), 1.2f, -0.1f), "Scenery4.tga", true},
+        {"Scenery5.x", "Scenery5", Prism(Polygon(4, 0.7f, 0.7f), 0.0f, 5.0f), "Scenery5.tga", true},
     };
     for (const tModel& model : models) {
         const std::string text = XFile(model.frame, model.shape, model.texture, model.shadow);
         if (!WriteFile(folder, model.file, text.data(), text.size()))
             return 1;
     }
-    const struct {
-        const char* name;
-        tPixel pixel;
-    } textures[] = {{"Hull.tga", HullPixel},
-                    {"Checker.tga", CheckerPixel},
-                    {"Glow.tga", GlowPixel},
-                    {"Stripes.tga", StripePixel},
-                    {"Beam.tga", BeamPixel},
-                    {"Bar.tga", BarPixel}};
-    for (const auto& texture : textures) {
-        const std::vector<uint8_t> bytes = Tga(texture.pixel);
-        if (!WriteFile(folder, texture.name, bytes.data(), bytes.size()))
+    for (const tMeshTexture& texture : MeshTextures()) {
+        if (!WriteFile(folder, texture.name, texture.bytes.data(), texture.bytes.size()))
             return 1;
     }
     return 0;
