@@ -255,8 +255,7 @@ public:
         }
     }
 
-    // Interleaved stereo, softly limited, peaking well below the effects (normalised to 0.8) so
-    // that the music sits under them.
+    // Interleaved stereo, softly limited.
     std::vector<float> Interleave() const {
         float max = 0.0f;
         for (int i = 0; i < m_frames; ++i)
@@ -264,8 +263,8 @@ public:
         const float gain = max > 0.0f ? 1.1f / max : 1.0f;
         std::vector<float> out(static_cast<size_t>(m_frames) * 2);
         for (int i = 0; i < m_frames; ++i) {
-            out[2 * i] = 0.5f * std::tanh(gain * m_left[i]);
-            out[2 * i + 1] = 0.5f * std::tanh(gain * m_right[i]);
+            out[2 * i] = 0.7f * std::tanh(gain * m_left[i]);
+            out[2 * i + 1] = 0.7f * std::tanh(gain * m_right[i]);
         }
         return out;
     }
