@@ -30,6 +30,9 @@ namespace {
 uint32_t Read32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
 }
+uint32_t ReadBig32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
 uint16_t Read16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -182,6 +185,22 @@ bool BmpTooShort(const uint8_t* b, size_t size) {
     uint64_t rowBytes = (uint64_t{bits} * uint32_t(width) + 31) / 32 * 4;
     uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
     return size < uint64_t{Read32(b + 10)} + rowBytes * rows;
+}
+
+// stb_image grows its compressed-data buffer to whatever a chunk's length field claims before it
+// reads the chunk, so eight damaged bytes can ask for gigabytes. Every chunk up to IEND must fit
+// in the file.
+bool PngChunksOverrun(const uint8_t* b, size_t size) {
+    size_t at = 8;
+    while (size - at >= 12) {
+        uint32_t length = ReadBig32(b + at);
+        if (length > size - at - 12)
+            return true;
+        if (std::memcmp(b + at + 4, "IEND", 4) == 0)
+            return false;
+        at += 12 + size_t{length};
+    }
+    return true; // no IEND: cut short
 }
 
 } // namespace
@@ -392,7 +411,8 @@ DeviceResult DecodeImage(const void* data, size_t size, DecodedImage& out) {
 
     bool png = size >= 8 && std::memcmp(bytes, "\x89PNG", 4) == 0;
     bool bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-    if ((!png && !bmp && TgaTooShort(bytes, size)) || (bmp && BmpTooShort(bytes, size)))
+    if ((!png && !bmp && TgaTooShort(bytes, size)) || (bmp && BmpTooShort(bytes, size)) ||
+        (png && PngChunksOverrun(bytes, size)))
         return kDeviceInvalidData;
     int w = 0, h = 0, comp = 0;
     int length = static_cast<int>(size);

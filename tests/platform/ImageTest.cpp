@@ -213,6 +213,9 @@ TEST(Image, MalformedFilesFailCleanly) {
         {{'B', 'M', 1, 2, 3}, "BMP header only"},
         {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, "PNG signature only"},
         {{'D', 'D', 'S', ' '}, "DDS magic only"},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0,
+          0, 1, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9C},
+         "PNG chunk claiming a gigabyte"},
     };
     RecordingDevice device(64, 64);
     for (const Case& c : cases) {
