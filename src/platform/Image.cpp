@@ -171,20 +171,35 @@ bool TgaTooShort(const uint8_t* b, size_t size) {
     return size < need;
 }
 
-// Uncompressed BMPs only (BI_RGB, BI_BITFIELDS with a 40-byte or larger header).
+// Uncompressed BMPs only (BI_RGB, BI_BITFIELDS; the 12-byte core header or one of 40 bytes or
+// more); stb_image judges the compressed ones.
 bool BmpTooShort(const uint8_t* b, size_t size) {
-    if (size < 54 || Read32(b + 14) < 40)
-        return false; // let stb_image judge the older headers
-    uint32_t compression = Read32(b + 30);
-    if (compression != 0 && compression != 3)
-        return false;
-    auto width = static_cast<int32_t>(Read32(b + 18)), height = static_cast<int32_t>(Read32(b + 22));
-    uint32_t bits = Read16(b + 28);
-    if (width <= 0 || height == 0 || height == INT32_MIN)
+    if (size < 26)
         return true;
-    uint64_t rowBytes = (uint64_t{bits} * uint32_t(width) + 31) / 32 * 4;
-    uint64_t rows = height < 0 ? uint64_t(-int64_t{height}) : uint64_t(height);
-    return size < uint64_t{Read32(b + 10)} + rowBytes * rows;
+    uint32_t header = Read32(b + 14);
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0;
+    if (header == 12) {
+        width = Read16(b + 18);
+        height = Read16(b + 20);
+        bits = Read16(b + 24);
+    } else if (header >= 40) {
+        if (size < 54)
+            return true;
+        uint32_t compression = Read32(b + 30);
+        if (compression != 0 && compression != 3)
+            return false;
+        width = static_cast<int32_t>(Read32(b + 18));
+        height = static_cast<int32_t>(Read32(b + 22));
+        bits = Read16(b + 28);
+        height = height < 0 ? -height : height;
+    } else {
+        return true;
+    }
+    if (width <= 0 || height <= 0)
+        return true;
+    uint64_t rowBytes = (uint64_t{bits} * uint64_t(width) + 31) / 32 * 4;
+    return size < uint64_t{Read32(b + 10)} + rowBytes * uint64_t(height);
 }
 
 // stb_image grows its compressed-data buffer to whatever a chunk's length field claims before it

@@ -216,6 +216,10 @@ TEST(Image, MalformedFilesFailCleanly) {
         {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0,
           0, 1, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9C},
          "PNG chunk claiming a gigabyte"},
+        {{'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0x02, 0x1D, 0, 0, 0, 0x0A, 0, 0, 1, 0, 4},
+         "BMP info header cut short, claiming 7426 x 2560"},
+        {{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x80, 0x3E, 0x80, 0x3E, 1, 0, 24, 0},
+         "BMP core header claiming 16000 x 16000 with no pixels"},
     };
     RecordingDevice device(64, 64);
     for (const Case& c : cases) {
