@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/Xml.h"
+#include "data/XmlMemory.h"
 #include "data/XmlNamePool.h"
 #include "data/XmlValue.h"
 #include "log/DebugLog.h"
@@ -26,59 +27,51 @@ void AppendLeFloat(std::vector<uint8_t>& out, float value) {
     AppendLe32(out, bits);
 }
 
-// Reads one file's records. Every read checks the bytes left before touching them.
+// Reads one file's records. Every read checks the bytes left before touching them. The 8-byte
+// trailer follows the body, so a word may be loaded from any position inside the body. The read
+// position travels in a local variable (by value into each record, back as the result), so that
+// it stays in a register while texts are copied and nodes are made.
 class Reader {
 public:
-    Reader(const uint8_t* begin, const uint8_t* end) : m_pos(begin), m_end(end), m_summed(begin) {}
+    Reader(const uint8_t* begin, const uint8_t* end) : m_begin(begin), m_end(end), m_summed(begin) {}
 
-    // The trailer value over every byte of the body, read or not. The reader sums the bytes
-    // it has passed in blocks while they are still in the cache; this adds the rest.
+    // The tree of the root record; nullptr when the content is malformed.
+    [[nodiscard]] std::unique_ptr<enXml> ReadRoot() {
+        const uint8_t* pos = m_begin;
+        const tXmlName* name;
+        if (!ReadName(pos, name))
+            return nullptr;
+        auto root = std::make_unique<enXml>(name);
+        if (!ReadBody(*root, 0, pos))
+            return nullptr;
+        return root;
+    }
+
+    // The trailer value over every byte of the body, read or not.
     [[nodiscard]] uint64_t FinishChecksum() noexcept {
         m_checksum += BinaryXml::ComputeChecksum(m_summed, static_cast<size_t>(m_end - m_summed));
         m_summed = m_end;
         return m_checksum;
     }
 
-    [[nodiscard]] bool ReadName(const tXmlName*& name) {
-        // Built-in names are a number: no text to look up.
-        if (m_pos != m_end && (*m_pos & 0x80)) {
-            const size_t index = *m_pos & 0x7F;
-            if (index >= BinaryXml::kBuiltInCount)
-                return false;
-            ++m_pos;
-            const tXmlName*& builtIn = m_builtInNames[index];
-            if (!builtIn)
-                builtIn = m_pool.Intern(BinaryXml::kBuiltInStrings[index]);
-            name = builtIn;
-            return true;
-        }
-        std::string_view text;
-        if (!ReadText(text))
-            return false;
-        // A file repeats a few names many times: remember recent ones before asking the pool.
-        // A name of up to 8 bytes is told apart by its length and packed bytes alone.
-        const uint64_t head = PackHead(text);
-        tRecentName& recent = m_recentNames[RecentSlot(head, text.size())];
-        if (!recent.name || recent.length != text.size() || recent.head != head ||
-            (text.size() > 8 && !SameText(recent.name->text, text)))
-            recent = {m_pool.Intern(text), head, text.size()};
-        name = recent.name;
-        return true;
-    }
-
-    // Kind byte and everything after the name of a node record.
-    [[nodiscard]] bool ReadBody(enXml& node, int depth) {
-        uint8_t kind;
-        if (!ReadByte(kind))
-            return false;
+private:
+    // Kind byte and everything after the name of a node record at `pos`; the position after the
+    // record, or nullptr.
+    [[nodiscard]] const uint8_t* ReadBody(enXml& node, int depth, const uint8_t* pos) {
+        SumPassedBytes(pos);
+        const uint8_t* const end = m_end;
+        if (pos == end)
+            return nullptr;
+        const uint8_t kind = *pos++;
         if (kind == 1)
-            return ReadValueNode(node);
+            return ReadValueNode(pos, node) ? pos : nullptr;
         if (kind != 0)
-            return true;
-        uint8_t a;
-        uint8_t b;
-        if (!ReadByte(a) || !ReadByte(b))
-            return false;
+            return pos;
+        if (end - pos < 2)
+            return nullptr;
+        const uint8_t a = pos[0];
+        const uint8_t b = pos[1];
+        pos += 2;
         const int attributes = a & 0x3F;
         const int children = b + (a >> 6) * 256;
         if (attributes > 1)
@@ -86,90 +79,132 @@ public:
         for (int i = 0; i < attributes; ++i) {
             const tXmlName* name;
             std::string_view value;
-            if (!ReadName(name) || !ReadText(value))
-                return false;
+            if (!ReadName(pos, name) || !ReadText(pos, value))
+                return nullptr;
             node.AppendAttribute(name, value);
         }
         if (children > 0 && depth >= BinaryXml::kMaxDepth)
-            return false;
+            return nullptr;
         for (int i = 0; i < children; ++i) {
             const tXmlName* name;
-            if (!ReadName(name))
-                return false;
+            if (!ReadName(pos, name))
+                return nullptr;
             // Linked before it is filled, so a failure further down frees it with the tree.
             auto* child = new enXml(name);
             node.AddChild(child);
-            if (!ReadBody(*child, depth + 1))
-                return false;
+            // Most children are value nodes: read here, without a call.
+            if (pos != end && *pos == 1) {
+                ++pos;
+                if (!ReadValueNode(pos, *child))
+                    return nullptr;
+            } else if (!(pos = ReadBody(*child, depth + 1, pos))) {
+                return nullptr;
+            }
         }
-        return true;
+        return pos;
     }
 
-private:
-    [[nodiscard]] bool Take(size_t count, const uint8_t*& bytes) {
-        if (static_cast<size_t>(m_end - m_pos) < count)
+    // Inlined, like the other small readers: names are most of what a file holds, and a call per
+    // name costs more than the lookup itself.
+    [[nodiscard]] [[gnu::always_inline]] bool ReadName(const uint8_t*& pos, const tXmlName*& name) {
+        if (pos == m_end)
             return false;
-        bytes = m_pos;
-        m_pos += count;
-        // The checksum is additive over blocks (mod 2^64): each block is summed once passed.
-        if (m_pos - m_summed >= kChecksumBlock) {
-            m_checksum += BinaryXml::ComputeChecksum(m_summed, static_cast<size_t>(m_pos - m_summed));
-            m_summed = m_pos;
-        }
-        return true;
-    }
-
-    [[nodiscard]] bool ReadByte(uint8_t& value) {
-        const uint8_t* bytes;
-        if (!Take(1, bytes))
-            return false;
-        value = *bytes;
-        return true;
-    }
-
-    [[nodiscard]] bool ReadText(std::string_view& text) {
-        uint8_t first;
-        if (!ReadByte(first))
-            return false;
+        const uint8_t first = *pos;
+        // Built-in names are a number: no text to look up.
         if (first & 0x80) {
             const size_t index = first & 0x7F;
             if (index >= BinaryXml::kBuiltInCount)
                 return false;
-            text = BinaryXml::kBuiltInStrings[index];
+            ++pos;
+            const tXmlName*& builtIn = m_builtInNames[index];
+            if (!builtIn)
+                builtIn = m_pool.Intern(BinaryXml::kBuiltInStrings[index]);
+            name = builtIn;
             return true;
         }
-        uint8_t second;
-        if (!ReadByte(second))
+        std::string_view text;
+        if (!ReadLengthAndText(pos, first, text))
             return false;
-        const size_t length = static_cast<size_t>(first) * 256 + second;
-        const uint8_t* bytes;
-        if (length >= BinaryXml::kMaxTextLength || !Take(length, bytes))
+        // A file repeats a few names many times: remember them before asking the pool. Up to 16
+        // bytes a name is told apart by its length and its first and last 8 bytes alone.
+        const size_t n = text.size();
+        const uint64_t head = Load<uint64_t>(text.data()) & (n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} << (8 * n)));
+        const uint64_t tail = n > 8 ? Load<uint64_t>(text.data() + n - 8) : 0;
+        for (size_t slot = NameSlot(head, tail, n);; slot = (slot + 1) % kKnownNames) {
+            tKnownName& known = m_knownNames[slot];
+            if (!known.name) {
+                name = m_pool.Intern(text);
+                // A file of very many names asks the pool for the rest.
+                if (m_knownCount < kKnownNames / 2) {
+                    known = {name, head, tail, n};
+                    ++m_knownCount;
+                }
+                return true;
+            }
+            if (known.head == head && known.tail == tail && known.length == n &&
+                (n <= 16 || std::memcmp(known.name->text.data(), text.data(), n) == 0)) {
+                name = known.name;
+                return true;
+            }
+        }
+    }
+
+    // The checksum is additive over blocks (mod 2^64): the bytes passed are summed a block at a
+    // time while they are still in the cache.
+    void SumPassedBytes(const uint8_t* pos) noexcept {
+        if (pos - m_summed >= kChecksumBlock) {
+            m_checksum += BinaryXml::ComputeChecksum(m_summed, static_cast<size_t>(pos - m_summed));
+            m_summed = pos;
+        }
+    }
+
+    // The rest of a string reference whose first byte (a length byte) is at `pos`.
+    [[nodiscard]] [[gnu::always_inline]] bool ReadLengthAndText(const uint8_t*& pos, uint8_t first,
+                                                                std::string_view& text) const {
+        if (m_end - pos < 2)
             return false;
-        text = std::string_view(reinterpret_cast<const char*>(bytes), length);
+        const size_t length = static_cast<size_t>(first) * 256 + pos[1];
+        if (length >= BinaryXml::kMaxTextLength || static_cast<size_t>(m_end - pos - 2) < length)
+            return false;
+        text = std::string_view(reinterpret_cast<const char*>(pos + 2), length);
+        pos += 2 + length;
         return true;
     }
 
-    // Typed values stay binary: their text is made only if someone asks for it.
-    [[nodiscard]] bool ReadValueNode(enXml& node) {
-        uint8_t typeByte;
-        if (!ReadByte(typeByte))
+    [[nodiscard]] [[gnu::always_inline]] bool ReadText(const uint8_t*& pos, std::string_view& text) const {
+        if (pos == m_end)
             return false;
-        const auto type = static_cast<eXmlType>(typeByte);
+        const uint8_t first = *pos;
+        if (first & 0x80) {
+            const size_t index = first & 0x7F;
+            if (index >= BinaryXml::kBuiltInCount)
+                return false;
+            ++pos;
+            text = BinaryXml::kBuiltInStrings[index];
+            return true;
+        }
+        return ReadLengthAndText(pos, first, text);
+    }
+
+    // Typed values stay binary: their text is made only if someone asks for it.
+    [[nodiscard]] [[gnu::always_inline]] bool ReadValueNode(const uint8_t*& pos, enXml& node) {
+        if (pos == m_end)
+            return false;
+        const auto type = static_cast<eXmlType>(*pos++);
         size_t words = 0;
         switch (type) {
         case eXmlType::String: {
             std::string_view text;
-            if (!ReadText(text))
+            if (!ReadText(pos, text))
                 return false;
             node.AppendAttribute(m_pool.GetValueName(), text);
             return true;
         }
         case eXmlType::Bool: {
-            const uint8_t* p;
-            if (!Take(1, p))
+            if (pos == m_end)
                 return false;
-            const uint32_t word = *p != 0;
-            node.AppendAttribute(m_pool.GetValueName(), type, &word);
+            const uint32_t flag[6] = {*pos++ != 0u};
+            node.AppendAttribute(m_pool.GetValueName(), type, flag);
             return true;
         }
         case eXmlType::Int:
@@ -186,37 +221,13 @@ private:
         default:
             return false;
         }
-        const uint8_t* p;
-        if (!Take(4 * words, p))
+        if (static_cast<size_t>(m_end - pos) < 4 * words)
             return false;
-        uint32_t payload[6];
+        uint32_t payload[6] = {};
         for (size_t i = 0; i < words; ++i)
-            payload[i] = ReadLe32(p + 4 * i);
+            payload[i] = ReadLe32(pos + 4 * i);
+        pos += 4 * words;
         node.AppendAttribute(m_pool.GetValueName(), type, payload);
-        return true;
-    }
-
-    // Names are short: word compares (the last one overlapping) beat a call to memcmp.
-    static bool SameText(const std::string& a, std::string_view b) noexcept {
-        const size_t n = b.size();
-        if (a.size() != n)
-            return false;
-        const char* x = a.data();
-        const char* y = b.data();
-        if (n >= 8) {
-            for (size_t i = 0; i + 8 < n; i += 8) {
-                if (Load<uint64_t>(x + i) != Load<uint64_t>(y + i))
-                    return false;
-            }
-            return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
-        }
-        if (n >= 4)
-            return Load<uint32_t>(x) == Load<uint32_t>(y) &&
-                   Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
-        for (size_t i = 0; i < n; ++i) {
-            if (x[i] != y[i])
-                return false;
-        }
         return true;
     }
 
@@ -226,39 +237,29 @@ private:
         return value;
     }
 
-    // The first 8 bytes of a text (all of a shorter one), as one number.
-    static uint64_t PackHead(std::string_view text) noexcept {
-        const size_t n = text.size();
-        if (n >= 8)
-            return Load<uint64_t>(text.data());
-        if (n >= 4)
-            return Load<uint32_t>(text.data()) |
-                   (static_cast<uint64_t>(Load<uint32_t>(text.data() + n - 4)) << 32);
-        uint64_t head = 0;
-        for (size_t i = 0; i < n; ++i)
-            head |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (8 * i);
-        return head;
-    }
-
-    struct tRecentName {
+    // The names met so far, by length and first and last 8 bytes (open addressing).
+    struct tKnownName {
         const tXmlName* name;
         uint64_t head;
+        uint64_t tail;
         size_t length;
     };
-    static constexpr size_t kRecentNames = 256;
+    static constexpr size_t kKnownNames = 256;
 
-    static size_t RecentSlot(uint64_t head, size_t length) noexcept {
-        return static_cast<size_t>(((head ^ (length * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >> 56);
+    static size_t NameSlot(uint64_t head, uint64_t tail, size_t length) noexcept {
+        const uint64_t key = head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 56);
     }
 
     static constexpr ptrdiff_t kChecksumBlock = 4096;
 
-    const uint8_t* m_pos;
+    const uint8_t* m_begin;
     const uint8_t* m_end;
     const uint8_t* m_summed; // bytes before this are in m_checksum
     uint64_t m_checksum = 0;
     CXmlNamePool& m_pool = CXmlNamePool::GetInstance();
-    tRecentName m_recentNames[kRecentNames] = {};
+    tKnownName m_knownNames[kKnownNames] = {};
+    size_t m_knownCount = 0;
     const tXmlName* m_builtInNames[BinaryXml::kBuiltInCount] = {};
 };
 
@@ -329,25 +330,25 @@ private:
                 AppendLe32(m_out, value.GetWords()[i]);
             return true;
         }
-        const std::string& text = value.Text();
+        const std::string_view text = value.Text();
         switch (type) {
         case eXmlType::String:
             return WriteText(text);
         case eXmlType::Int:
-            AppendLe32(m_out, static_cast<uint32_t>(ParseXmlInt(text)));
+            AppendLe32(m_out, static_cast<uint32_t>(ParseXmlInt(text.data())));
             break;
         case eXmlType::Hex: {
             uint32_t value = 0;
-            ParseXmlHex(text, value);
+            ParseXmlHex(text.data(), value);
             AppendLe32(m_out, value);
             break;
         }
         case eXmlType::Float:
-            AppendLeFloat(m_out, ParseXmlFloat(text));
+            AppendLeFloat(m_out, ParseXmlFloat(text.data()));
             break;
         case eXmlType::Vector3: {
             Vec3 value;
-            ParseXmlVector3(text, value);
+            ParseXmlVector3(text.data(), value);
             AppendLeFloat(m_out, value.x);
             AppendLeFloat(m_out, value.y);
             AppendLeFloat(m_out, value.z);
@@ -357,7 +358,7 @@ private:
             // Fields that do not scan keep these: an empty box just below the origin.
             constexpr float kEpsilon = 1.0f / 8388608.0f;
             Box3 value{{0, 0, 0}, {-kEpsilon, -kEpsilon, -kEpsilon}};
-            ParseXmlBox3(text, value);
+            ParseXmlBox3(text.data(), value);
             for (float f :
                  {value.vMin.x, value.vMin.y, value.vMin.z, value.vMax.x, value.vMax.y, value.vMax.z})
                 AppendLeFloat(m_out, f);
@@ -410,13 +411,11 @@ std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {
     const uint64_t stored = static_cast<uint64_t>(ReadLe32(data + body)) |
                             (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
     // The checksum is summed while reading; a tree read from a file whose trailer does not
-    // match is thrown away.
+    // match is thrown away. The tree is built in the document's own memory, in reading order.
+    XmlMemory::tDocumentArena arena;
     Reader reader(data, data + body);
-    const tXmlName* name;
-    if (!reader.ReadName(name))
-        return nullptr;
-    auto root = std::make_unique<enXml>(name);
-    if (!reader.ReadBody(*root, 0) || reader.FinishChecksum() != stored)
+    std::unique_ptr<enXml> root = reader.ReadRoot();
+    if (!root || reader.FinishChecksum() != stored)
         return nullptr;
     return root;
 }

@@ -46,11 +46,11 @@ void CLocalisation::Load() {
             log.WriteLevel(
                 1,
                 "Warning: Localisation.xml\\Localisation\\Translator has duplicated \"String\" attribute: "
-                "%s -- skipping (using first one).",
-                key->Text().c_str());
+                "%.*s -- skipping (using first one).",
+                static_cast<int>(key->Text().size()), key->Text().data());
             continue;
         }
-        m_entries.push_back({key->Text(), local->Text(), hash});
+        m_entries.push_back({std::string(key->Text()), std::string(local->Text()), hash});
     }
 }
 

@@ -31,7 +31,7 @@ public:
     using tAttribute = tXmlAttribute;
     using tAttributeList = tmInlineArray<tAttribute>;
 
-    // Nodes come from XmlMemory's free lists: loading a file builds thousands at once.
+    // Nodes come from XmlMemory: loading a file builds thousands at once.
     [[nodiscard]] static void* operator new(size_t size) { return XmlMemory::Allocate(size); }
     static void operator delete(void* node, size_t size) noexcept { XmlMemory::Free(node, size); }
 
@@ -70,7 +70,7 @@ public:
         m_attributes.emplace_back(name, value);
     }
     // The same with a typed binary value (see tXmlAttribute).
-    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t* words) {
+    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t (&words)[6]) {
         m_attributes.emplace_back(name, type, words);
     }
     void ReserveAttributes(size_t count) { m_attributes.reserve(count); }

@@ -172,8 +172,8 @@ const char* FormatXmlBool(bool value) noexcept {
     return value ? "true" : "false";
 }
 
-int32_t ParseXmlInt(const std::string& text) noexcept {
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+int32_t ParseXmlInt(const char* text) noexcept {
+    const long long value = std::strtoll(text, nullptr, 10);
     // Out-of-range text saturates instead of wrapping into a surprising value.
     if (value > INT32_MAX)
         return INT32_MAX;
@@ -182,9 +182,9 @@ int32_t ParseXmlInt(const std::string& text) noexcept {
     return static_cast<int32_t>(value);
 }
 
-void ParseXmlHex(const std::string& text, uint32_t& value) noexcept {
+void ParseXmlHex(const char* text, uint32_t& value) noexcept {
     unsigned int scanned = value;
-    if (std::sscanf(text.c_str(), "%x", &scanned) == 1)
+    if (std::sscanf(text, "%x", &scanned) == 1)
         value = scanned;
 }
 
@@ -212,17 +212,17 @@ float FiniteXmlFloat(float value) noexcept {
     return FiniteFloat(static_cast<double>(value));
 }
 
-float ParseXmlFloat(const std::string& text) noexcept {
-    return FiniteFloat(std::strtod(text.c_str(), nullptr));
+float ParseXmlFloat(const char* text) noexcept {
+    return FiniteFloat(std::strtod(text, nullptr));
 }
 
-void ParseXmlVector3(const std::string& text, Vec3& value) noexcept {
-    (void)std::sscanf(text.c_str(), "%f,%f,%f", &value.x, &value.y, &value.z);
+void ParseXmlVector3(const char* text, Vec3& value) noexcept {
+    (void)std::sscanf(text, "%f,%f,%f", &value.x, &value.y, &value.z);
     MakeFinite(value);
 }
 
-void ParseXmlBox3(const std::string& text, Box3& value) noexcept {
-    (void)std::sscanf(text.c_str(), "%f,%f,%f,%f,%f,%f", &value.vMin.x, &value.vMin.y, &value.vMin.z,
+void ParseXmlBox3(const char* text, Box3& value) noexcept {
+    (void)std::sscanf(text, "%f,%f,%f,%f,%f,%f", &value.vMin.x, &value.vMin.y, &value.vMin.z,
                       &value.vMax.x, &value.vMax.y, &value.vMax.z);
     MakeFinite(value.vMin);
     MakeFinite(value.vMax);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Hungarian type rule of data names and the text forms of typed values. Values are held as
-// text in the trees; these functions are the one place that formats and parses them.
+// The Hungarian type rule of data names and the text forms of typed values: the one place that
+// formats and parses them.
 
 #include <cstdint>
 #include <string>
@@ -41,16 +41,17 @@ char* WriteXmlBox3(char* out, const Box3& value) noexcept;
 [[nodiscard]] std::string FormatXmlBox3(const Box3& value);
 [[nodiscard]] const char* FormatXmlBool(bool value) noexcept; // "true" / "false"
 
-// Readers. Int and float take the leading number of the text (0 if none); hex scans "%x" and
-// leaves `value` alone when nothing scans; vectors and boxes scan comma-separated numbers and
-// keep the previous contents of fields that fail; a boolean is false only for "false" in any
-// letter case. Floats are always finite: "nan" reads as 0, out-of-range values as +-FLT_MAX.
-[[nodiscard]] int32_t ParseXmlInt(const std::string& text) noexcept;
-void ParseXmlHex(const std::string& text, uint32_t& value) noexcept;
-[[nodiscard]] float ParseXmlFloat(const std::string& text) noexcept;
+// Readers, of zero-terminated texts. Int and float take the leading number of the text (0 if
+// none); hex scans "%x" and leaves `value` alone when nothing scans; vectors and boxes scan
+// comma-separated numbers and keep the previous contents of fields that fail; a boolean is false
+// only for "false" in any letter case. Floats are always finite: "nan" reads as 0, out-of-range
+// values as +-FLT_MAX.
+[[nodiscard]] int32_t ParseXmlInt(const char* text) noexcept;
+void ParseXmlHex(const char* text, uint32_t& value) noexcept;
+[[nodiscard]] float ParseXmlFloat(const char* text) noexcept;
 // The float rule of the readers for a value that arrives in binary: NaN is 0, infinities the
 // largest float of their sign.
 [[nodiscard]] float FiniteXmlFloat(float value) noexcept;
-void ParseXmlVector3(const std::string& text, Vec3& value) noexcept;
-void ParseXmlBox3(const std::string& text, Box3& value) noexcept;
+void ParseXmlVector3(const char* text, Vec3& value) noexcept;
+void ParseXmlBox3(const char* text, Box3& value) noexcept;
 [[nodiscard]] bool ParseXmlBool(std::string_view text) noexcept;

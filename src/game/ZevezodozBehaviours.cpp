@@ -80,7 +80,7 @@ void CAIProcessZevezodozMessages::Tick() {
 
 void CAIProcessZevezodozMessages::Apply(const tMessage& message) {
     CBroker& broker = GetBroker();
-    const int n = message.arguments.empty() ? 0 : ParseXmlInt(message.arguments);
+    const int n = message.arguments.empty() ? 0 : ParseXmlInt(message.arguments.c_str());
     switch (message.type) {
     case eMessageType::BonusRestoreHealth: {
         enXml& hitPoints = *broker.FindNode("Zevezodoz\\HitPoints", true);

@@ -33,13 +33,13 @@ bool ReadLetters(const enXml& lettersNode, const std::string& fileName, std::vec
     CDebugLog& log = CDebugLog::GetInstance();
     for (const enXml* child = lettersNode.GetFirstChild(); child; child = child->GetNextSibling()) {
         if (const enXml::tAttribute* charAttribute = child->FindAttribute("Char")) {
-            const std::string* text = &charAttribute->Text();
-            if (text->size() != 1) {
-                log.WriteLevel(1, "Font file %s contains wrong tag -- wrong \"Char\" attribute %s.",
-                               fileName.c_str(), text->c_str());
+            const std::string_view text = charAttribute->Text();
+            if (text.size() != 1) {
+                log.WriteLevel(1, "Font file %s contains wrong tag -- wrong \"Char\" attribute %.*s.",
+                               fileName.c_str(), static_cast<int>(text.size()), text.data());
                 return false;
             }
-            letters.push_back(static_cast<uint8_t>((*text)[0]));
+            letters.push_back(static_cast<uint8_t>(text[0]));
             continue;
         }
         int code = 0;
@@ -98,12 +98,11 @@ DeviceResult CFont::Load(RenderDevice* loadDevice) {
 
     const enXml* imageNode = fontXml.FindChild("Image");
     const enXml::tAttribute* imageFileAttribute = imageNode ? imageNode->FindAttribute("FileName") : nullptr;
-    const std::string* imageFile = imageFileAttribute ? &imageFileAttribute->Text() : nullptr;
-    if (!imageFile) {
+    if (!imageFileAttribute) {
         log.WriteLevel(1, "Can't resolve image file name by font file %s.", fileName.c_str());
         return kFontFailed;
     }
-    const std::string imagePath = MakeFullPath(*imageFile, fontPath);
+    const std::string imagePath = MakeFullPath(imageFileAttribute->Text(), fontPath);
 
     int resolutionX = 640;
     int resolutionY = 480;

@@ -52,7 +52,7 @@ void CFontManager::LoadCatalogue() {
                 log.WriteLevel(2,
                                "Warning: AllFonts.xml\\AllFonts\\Font has duplicated \"Name\" attribute -- "
                                "skipping (using first one).");
-        m_catalogue.emplace_back(name->Text(), fileName->Text());
+        m_catalogue.emplace_back(std::string(name->Text()), std::string(fileName->Text()));
     }
 }
 

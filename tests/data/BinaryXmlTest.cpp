@@ -47,7 +47,7 @@ std::string ValueOf(const enXml& root, const char* child) {
     const enXml* node = root.FindChild(child);
     if (!node || node->GetAttributes().size() != 1)
         return "<missing>";
-    return node->GetAttributes()[0].Text();
+    return std::string(node->GetAttributes()[0].Text());
 }
 
 TEST(BinaryXmlChecksum, SumAndSquaresModulo256) {
@@ -213,6 +213,86 @@ TEST(BinaryXml, TypedValuesReadExactlyAndWriteBackBitForBit) {
     EXPECT_EQ(f, 0.0f) << "data never brings NaN into the engine";
     EXPECT_EQ(Convert(*back), file) << "every payload goes back bit for bit";
     EXPECT_EQ(Convert(*back->Clone()), file) << "a copy keeps the payloads";
+}
+
+TEST(BinaryXml, NamesOfEveryLengthAndFilesOfManyNamesReadBackExactly) {
+    // Names that agree in their first and last bytes and differ only in the middle, at every
+    // length, each twice, and more distinct names than the reader remembers per file.
+    enXml root("Names");
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 40; ++length) {
+        for (char middle : {'x', 'y'}) {
+            std::string name(length, 'N');
+            name[length / 2] = middle;
+            names.push_back(name);
+        }
+    }
+    for (int i = 0; i < 300; ++i)
+        names.push_back("Name" + std::to_string(i));
+    const std::vector<std::string> twice = [&] {
+        std::vector<std::string> all = names;
+        all.insert(all.end(), names.begin(), names.end());
+        return all;
+    }();
+    for (const std::string& name : twice)
+        root.AddChild(name)->SetAttribute(name, name);
+    std::unique_ptr<enXml> back = Parse(Convert(root));
+    ASSERT_TRUE(back);
+    size_t i = 0;
+    for (const enXml* child = back->GetFirstChild(); child; child = child->GetNextSibling(), ++i) {
+        ASSERT_LT(i, twice.size());
+        EXPECT_EQ(child->GetName(), twice[i]);
+        ASSERT_EQ(child->GetAttributes().size(), 1u);
+        EXPECT_EQ(child->GetAttributes()[0].name->text, twice[i]);
+        EXPECT_EQ(child->GetAttributes()[0].Text(), twice[i]);
+    }
+    EXPECT_EQ(i, twice.size());
+}
+
+TEST(BinaryXml, LoadedTreeChangesAndFreesNodeByNodeAndAKeptNodeOutlivesIt) {
+    const Bytes file = Convert(*XmlFromText(R"(<R sName="first"><fA Value="0.033333335"/><sB Value="short"/>
+        <Kept sLabel="kept label"><iN Value="42"/><p3P Value="1,2,3"/></Kept><Gone/></R>)"));
+    std::unique_ptr<enXml> tree = Parse(file);
+    ASSERT_TRUE(tree);
+
+    // A loaded typed value given a text becomes that text for every reader.
+    tree->SetFloatSubParameter("fA", 0.5f);
+    float f = 0.0f;
+    EXPECT_TRUE(tree->GetFloatSubParameter("fA", f));
+    EXPECT_EQ(f, 0.5f);
+    tree->FindChild("fA")->SetAttribute("Value", "0.25x");
+    EXPECT_TRUE(tree->GetFloatSubParameter("fA", f));
+    EXPECT_EQ(f, 0.25f);
+    // Texts grow past every block size and shrink again.
+    for (size_t length : {size_t{5}, size_t{40}, size_t{200}, size_t{3}, size_t{5000}, size_t{0}}) {
+        const std::string text(length, 't');
+        tree->SetStringSubParameter("sB", text);
+        std::string read;
+        EXPECT_TRUE(tree->GetStringSubParameter("sB", read));
+        EXPECT_EQ(read, text) << length;
+    }
+
+    // A node taken out of the tree keeps its values after the tree is gone and other files have
+    // been read into fresh memory.
+    enXml* gone = tree->FindChild("Gone");
+    gone->Detach();
+    delete gone;
+    std::unique_ptr<enXml> kept(tree->FindChild("Kept"));
+    kept->Detach();
+    tree.reset();
+    const Bytes other = Convert(*XmlFromText(R"(<O sName="other"><iN Value="7"/><p3P Value="9,9,9"/></O>)"));
+    std::vector<std::unique_ptr<enXml>> others;
+    for (int i = 0; i < 2000; ++i)
+        others.push_back(Parse(other));
+    int n = 0;
+    Vec3 p;
+    EXPECT_TRUE(kept->GetIntSubParameter("iN", n));
+    EXPECT_TRUE(kept->GetVector3SubParameter("p3P", p));
+    std::string label;
+    EXPECT_TRUE(kept->GetStringAttribute("sLabel", label));
+    EXPECT_EQ(n, 42);
+    EXPECT_EQ(p, Vec3(1, 2, 3));
+    EXPECT_EQ(label, "kept label");
 }
 
 TEST(BinaryXml, OrderOfAttributesAndChildrenSurvives) {
