@@ -203,8 +203,8 @@ private:
         case eXmlType::Bool: {
             if (pos == m_end)
                 return false;
-            const uint32_t flag[6] = {*pos++ != 0u};
-            node.AppendAttribute(m_pool.GetValueName(), type, flag);
+            const uint32_t flag = *pos++ != 0u;
+            node.AppendAttribute(m_pool.GetValueName(), type, &flag, 1);
             return true;
         }
         case eXmlType::Int:
@@ -223,11 +223,11 @@ private:
         }
         if (static_cast<size_t>(m_end - pos) < 4 * words)
             return false;
-        uint32_t payload[6] = {};
+        uint32_t payload[6];
         for (size_t i = 0; i < words; ++i)
             payload[i] = ReadLe32(pos + 4 * i);
         pos += 4 * words;
-        node.AppendAttribute(m_pool.GetValueName(), type, payload);
+        node.AppendAttribute(m_pool.GetValueName(), type, payload, words);
         return true;
     }
 

@@ -70,8 +70,8 @@ public:
         m_attributes.emplace_back(name, value);
     }
     // The same with a typed binary value (see tXmlAttribute).
-    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t (&words)[6]) {
-        m_attributes.emplace_back(name, type, words);
+    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t* words, size_t count) {
+        m_attributes.emplace_back(name, type, words, count);
     }
     void ReserveAttributes(size_t count) { m_attributes.reserve(count); }
 

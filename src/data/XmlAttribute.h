@@ -9,8 +9,8 @@
 // terminated by a zero byte; a shorter text replaces a longer one in place, so values that are
 // written again and again do not reach the heap.
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,11 +23,14 @@ struct tXmlName;
 class tXmlAttribute {
 public:
     tXmlAttribute(const tXmlName* name_, std::string_view text) : name(name_) { Assign(text); }
-    // A typed value (not String, not None) from six 32-bit words, of which the type uses the
-    // first 1 (Int, Hex, Float, Bool), 3 (Vector3) or 6 (Box3).
-    tXmlAttribute(const tXmlName* name_, eXmlType type, const uint32_t (&words)[6]) noexcept
+    // A typed value (not String, not None) from `count` 32-bit words: 1 for Int, Hex, Float and
+    // Bool, 3 for Vector3, 6 for Box3.
+    tXmlAttribute(const tXmlName* name_, eXmlType type, const uint32_t* words, size_t count) noexcept
         : name(name_), m_type(type) {
-        std::memcpy(m_words, words, sizeof m_words);
+        // Word by word: the loader has just stored them one by one, and a wider copy would wait
+        // for those stores to drain.
+        for (size_t i = 0; i < count; ++i)
+            m_words[i] = words[i];
     }
     tXmlAttribute(const tXmlAttribute& other);
     tXmlAttribute(tXmlAttribute&& other) noexcept;
