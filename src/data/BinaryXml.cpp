@@ -378,6 +378,11 @@ private:
 
 } // namespace
 
+// Summing is a sixth of reading a file: where the processor has wider vectors, a copy of the
+// loop for them is chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
     uint64_t sum = 0;
     uint64_t squares = 0;
