@@ -416,8 +416,8 @@ std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {
     const uint64_t stored = static_cast<uint64_t>(ReadLe32(data + body)) |
                             (static_cast<uint64_t>(ReadLe32(data + body + 4)) << 32);
     // The checksum is summed while reading; a tree read from a file whose trailer does not
-    // match is thrown away. The tree is built in the document's own memory, in reading order.
-    XmlMemory::tDocumentArena arena;
+    // match is thrown away. The tree's memory is cut in reading order (XmlMemory).
+    XmlMemory::tDocumentScope document;
     Reader reader(data, data + body);
     std::unique_ptr<enXml> root = reader.ReadRoot();
     if (!root || reader.FinishChecksum() != stored)

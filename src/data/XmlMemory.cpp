@@ -5,26 +5,26 @@
 namespace {
 
 constexpr std::align_val_t kChunkAlignment{XmlMemory::kChunkBytes};
-// Emptied document chunks kept for the next document: parsing file after file reuses memory
-// that is still in the cache instead of asking the heap each time.
-constexpr size_t kSpareChunks = 64;
+// Emptied bump chunks kept for reuse: reading and dropping trees again and again (tools, tests)
+// reuses memory that is still in the cache instead of asking the heap each time.
+constexpr size_t kSpareChunks = 16;
 
 std::vector<XmlMemory::tChunk*>& SpareChunks() {
     static std::vector<XmlMemory::tChunk*> spares;
     return spares;
 }
 
-XmlMemory::tChunk* NewChunk(bool document) {
+XmlMemory::tChunk* NewChunk(bool bump) {
     void* memory = nullptr;
     std::vector<XmlMemory::tChunk*>& spares = SpareChunks();
-    if (document && !spares.empty()) {
+    if (bump && !spares.empty()) {
         memory = spares.back();
         spares.pop_back();
     } else {
         memory = ::operator new(XmlMemory::kChunkBytes, kChunkAlignment);
     }
     auto* chunk = new (memory) XmlMemory::tChunk;
-    chunk->bDocument = document;
+    chunk->bBump = bump;
     return chunk;
 }
 
@@ -51,36 +51,26 @@ void XmlMemory::Refill(size_t sizeClass) {
     }
 }
 
-void XmlMemory::ReleaseDocumentBlock(tChunk* chunk) noexcept {
+void XmlMemory::ReleaseBumpBlock(tChunk* chunk) noexcept {
     if (--chunk->liveBlocks == 0 && chunk->bSealed)
         RecycleChunk(chunk);
 }
 
-XmlMemory::tDocumentArena::tDocumentArena() : m_previous(g_documentArena) {
-    g_documentArena = this;
+XmlMemory::tDocumentScope::tDocumentScope() {
     // The spare list never grows while a block is being freed.
     SpareChunks().reserve(kSpareChunks);
+    ++g_bump.openDocuments;
 }
 
-XmlMemory::tDocumentArena::~tDocumentArena() {
-    g_documentArena = m_previous;
-    Seal();
-}
-
-void XmlMemory::tDocumentArena::Seal() noexcept {
-    if (!m_chunk)
-        return;
-    m_chunk->liveBlocks += m_blocks;
-    m_chunk->bSealed = true;
-    if (m_chunk->liveBlocks == 0)
-        RecycleChunk(m_chunk);
-    m_chunk = nullptr;
-    m_blocks = 0;
-}
-
-void XmlMemory::tDocumentArena::NextChunk() {
-    Seal();
-    m_chunk = NewChunk(true);
-    m_next = reinterpret_cast<unsigned char*>(m_chunk) + sizeof(tChunk);
-    m_end = reinterpret_cast<unsigned char*>(m_chunk) + kChunkBytes;
+void XmlMemory::NextBumpChunk() {
+    if (tChunk* full = g_bump.chunk) {
+        full->liveBlocks += g_bump.blocks;
+        full->bSealed = true;
+        if (full->liveBlocks == 0)
+            RecycleChunk(full);
+    }
+    g_bump.chunk = NewChunk(true);
+    g_bump.next = reinterpret_cast<unsigned char*>(g_bump.chunk) + sizeof(tChunk);
+    g_bump.end = reinterpret_cast<unsigned char*>(g_bump.chunk) + kChunkBytes;
+    g_bump.blocks = 0;
 }

@@ -5,11 +5,12 @@
 // kMaxPooledBytes come from chunks instead of the heap; larger blocks use the heap.
 //
 // Every chunk is aligned to its size and starts with a header, so freeing a block finds its chunk
-// from the address alone. Pool chunks are carved into per-size free lists and never returned. While
-// a document arena is open (one file being parsed), blocks are cut one after the other from chunks
-// of that document: building a tree is then a pointer bump and the tree lies in memory in reading
-// order. A document's chunk counts its live blocks and is recycled when the last one is freed, so
-// a tree of a document can still be changed and freed node by node like any other.
+// from the address alone. Pool chunks are carved into per-size free lists and never returned.
+// While a document is being read (tDocumentScope), blocks are instead cut one after the other
+// from a bump chunk shared by all documents: building a tree is then a pointer bump, a tree lies
+// in memory in reading order, and small files share chunks. A bump chunk counts its live blocks
+// and is recycled once it is full and its last block is freed, so a tree read from a file can
+// still be changed and freed node by node like any other.
 //
 // Single-threaded, like the trees. Under AddressSanitizer every block uses the heap so that a use
 // after free is still caught.
@@ -41,54 +42,42 @@ struct tFreeBlock {
 
 // The first bytes of every chunk.
 struct alignas(kGranule) tChunk {
-    uint32_t liveBlocks = 0; // document chunks: blocks handed out and not freed yet
-    bool bDocument = false;
-    bool bSealed = false; // document chunks: no more blocks will be cut from it
+    uint32_t liveBlocks = 0; // bump chunks: blocks handed out and not freed yet
+    bool bBump = false;
+    bool bSealed = false; // bump chunks: full, no more blocks will be cut from it
 };
 
-// Cuts the blocks of one document from its own chunks while it lives (see the file comment).
-class tDocumentArena {
-public:
-    tDocumentArena();
-    // Seals the last chunk; the blocks stay valid until each is freed.
-    ~tDocumentArena();
-    tDocumentArena(const tDocumentArena&) = delete;
-    tDocumentArena& operator=(const tDocumentArena&) = delete;
-
-    // A block of `bytes` (1..kMaxPooledBytes), 16-byte aligned.
-    [[nodiscard]] void* Allocate(size_t bytes) {
-        const size_t rounded = (bytes + kGranule - 1) & ~(kGranule - 1);
-        if (static_cast<size_t>(m_end - m_next) < rounded)
-            NextChunk();
-        void* block = m_next;
-        m_next += rounded;
-        ++m_blocks;
-        return block;
-    }
-
-private:
-    void NextChunk();
-    // Hands the chunk's count over to it: from now on only frees change it.
-    void Seal() noexcept;
-
-    tChunk* m_chunk = nullptr;
-    unsigned char* m_next = nullptr;
-    unsigned char* m_end = nullptr;
-    // Blocks cut from the current chunk; its header learns the number when it is sealed (blocks
-    // freed before that count down from zero, modulo 2^32).
-    uint32_t m_blocks = 0;
-    tDocumentArena* m_previous; // arenas nest: a document parsed while another is open
+// Where blocks are cut while a document is being read.
+struct tBumpState {
+    tChunk* chunk = nullptr;
+    unsigned char* next = nullptr;
+    unsigned char* end = nullptr;
+    // Blocks cut from `chunk`; its header learns the number when it is sealed (blocks freed
+    // before that count down from zero, modulo 2^32).
+    uint32_t blocks = 0;
+    int openDocuments = 0;
 };
 
 // One free list per size class (16, 32, ... kMaxPooledBytes).
 inline tFreeBlock* g_freeBlocks[kMaxPooledBytes / kGranule] = {};
-// The arena blocks come from while a document is being built, or null.
-inline tDocumentArena* g_documentArena = nullptr;
+inline tBumpState g_bump;
+
+// While one lives, the blocks allocated are cut from the bump chunk (see the file comment).
+class tDocumentScope {
+public:
+    tDocumentScope();
+    ~tDocumentScope() { --g_bump.openDocuments; }
+    tDocumentScope(const tDocumentScope&) = delete;
+    tDocumentScope& operator=(const tDocumentScope&) = delete;
+};
+
+// Seals the full bump chunk and starts another.
+void NextBumpChunk();
 
 // Carves a new chunk into blocks of one size class.
 void Refill(size_t sizeClass);
-// A document chunk lost a block: recycled once sealed and empty.
-void ReleaseDocumentBlock(tChunk* chunk) noexcept;
+// A bump chunk lost a block: recycled once sealed and empty.
+void ReleaseBumpBlock(tChunk* chunk) noexcept;
 
 [[nodiscard]] inline tChunk* ChunkOf(void* block) noexcept {
     return reinterpret_cast<tChunk*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkBytes} - 1));
@@ -97,8 +86,15 @@ void ReleaseDocumentBlock(tChunk* chunk) noexcept;
 [[nodiscard]] inline void* Allocate(size_t bytes) {
     if (!kPooled || bytes == 0 || bytes > kMaxPooledBytes)
         return ::operator new(bytes);
-    if (g_documentArena)
-        return g_documentArena->Allocate(bytes);
+    if (g_bump.openDocuments > 0) {
+        const size_t rounded = (bytes + kGranule - 1) & ~(kGranule - 1);
+        if (static_cast<size_t>(g_bump.end - g_bump.next) < rounded)
+            NextBumpChunk();
+        void* block = g_bump.next;
+        g_bump.next += rounded;
+        ++g_bump.blocks;
+        return block;
+    }
     const size_t sizeClass = (bytes - 1) / kGranule;
     if (!g_freeBlocks[sizeClass])
         Refill(sizeClass);
@@ -116,8 +112,8 @@ inline void Free(void* block, size_t bytes) noexcept {
         return;
     }
     tChunk* chunk = ChunkOf(block);
-    if (chunk->bDocument) {
-        ReleaseDocumentBlock(chunk);
+    if (chunk->bBump) {
+        ReleaseBumpBlock(chunk);
         return;
     }
     const size_t sizeClass = (bytes - 1) / kGranule;
