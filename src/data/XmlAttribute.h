@@ -5,7 +5,7 @@
 // the typed getters of the same type read the payload without parsing. Every other value is
 // text.
 //
-// Texts live in XmlMemory blocks (the document's own while a file is being read), always
+// Texts live in XmlMemory blocks (cut in reading order while a file is read), always
 // terminated by a zero byte; a shorter text replaces a longer one in place, so values that are
 // written again and again do not reach the heap.
 
