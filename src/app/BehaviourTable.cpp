@@ -16,6 +16,7 @@
 #include "entities/behaviours/TextureAnimation.h"
 #include "entities/behaviours/TransformBehaviours.h"
 #include "frontend/AIPlayVideoFile.h"
+#include "game/ShopDialog.h"
 #include "game/ZevezodozAutoPilots.h"
 #include "game/ZevezodozBehaviours.h"
 #include "game/ZevezodozBrokerInfo.h"
@@ -24,6 +25,7 @@
 #include "game/ZevezodozWeapons.h"
 #include "frontend/Controls.h"
 #include "frontend/GameDialogs.h"
+#include "frontend/HUD.h"
 #include "frontend/InputActionPicker.h"
 #include "frontend/IntroDialogs.h"
 #include "frontend/OptionsDialogs.h"
@@ -100,6 +102,9 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIProcessZevezodozMessages", &CreateAI<CAIProcessZevezodozMessages>},
     {"CAISpawnAutoPilot", &CreateAI<CAISpawnAutoPilot>},
     {"CAIVendorAutoPilot", &CreateAI<CAIVendorAutoPilot>},
+    {"CAIHUDMonitorHealthBlink", &CreateAI<CAIHUDMonitorHealthBlink>},
+    {"CAIHUDMonitorValueRange", &CreateAI<CAIHUDMonitorValueRange>},
+    {"CAIHUDDialog", &CreateAI<CAIHUDDialog>},
     {"CAITextMessagesStatic", &CreateAI<CAITextMessagesStatic>},
     {"CAIFrontendStarter", &CreateAI<CAIFrontendStarter>},
     {"CAIButton", &CreateAI<CAIButton>},
@@ -114,6 +119,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIMouse", &CreateAI<CAIMouse>},
     {"CAIMouseAbs", &CreateAI<CAIMouseAbs>},
     {"CAIDialog", &CreateAI<CAIDialog>},
+    {"CAIShopDialog", &CreateAI<CAIShopDialog>},
     {"CAIExitDialog", &CreateAI<CAIExitDialog>},
     {"CAIGameOverDialog", &CreateAI<CAIGameOverDialog>},
     {"CAINewGameDialog", &CreateAI<CAINewGameDialog>},

@@ -34,32 +34,40 @@ void CAIFrontendControl::HandleNavigation() {
         return;
     }
     const eMenuMove move = MenuInput::GetMove();
-    const std::string* target = nullptr;
-    switch (move) {
-    case eMenuMove::Next:
-        target = &sNextID;
-        break;
-    case eMenuMove::Previous:
-        target = &sPreviousID;
-        break;
-    case eMenuMove::Up:
-        target = &sUpID;
-        break;
-    case eMenuMove::Down:
-        target = &sDownID;
-        break;
-    case eMenuMove::Left:
-        target = &sLeftID;
-        break;
-    case eMenuMove::Right:
-        target = &sRightID;
-        break;
-    case eMenuMove::None:
+    if (move == eMenuMove::None)
         return;
+    // A control that cannot take the focus now (disabled or hidden) is passed over in the same
+    // direction, so one switched-off button does not end the way through a screen.
+    const CAIFrontendControl* from = this;
+    for (size_t step = 0; from && step < frontend.GetControls().size(); ++step) {
+        const std::string& target = from->GetLink(move);
+        if (target.empty() || frontend.ActivateControl(target))
+            break;
+        from = frontend.FindControl(target);
     }
-    frontend.ActivateControl(*target);
     // The control that takes the focus must not see the same press in this tick.
     MenuInput::ConsumeMove(move);
+}
+
+const std::string& CAIFrontendControl::GetLink(eMenuMove move) const noexcept {
+    switch (move) {
+    case eMenuMove::Next:
+        return sNextID;
+    case eMenuMove::Previous:
+        return sPreviousID;
+    case eMenuMove::Up:
+        return sUpID;
+    case eMenuMove::Down:
+        return sDownID;
+    case eMenuMove::Left:
+        return sLeftID;
+    case eMenuMove::Right:
+        return sRightID;
+    case eMenuMove::None:
+        break;
+    }
+    static const std::string kNone;
+    return kNone;
 }
 
 bool CAIFrontendControl::HasFocus() const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "entities/AI.h"
+#include "frontend/FrontendInput.h"
 
 class CEntity;
 
@@ -37,6 +38,8 @@ public:
     [[nodiscard]] virtual bool IsFocusable() const { return false; }
 
     [[nodiscard]] const std::string& GetOwnerID() const noexcept { return sOwnerID; }
+    // The ID this control's link names for a move (empty for none).
+    [[nodiscard]] const std::string& GetLink(eMenuMove move) const noexcept;
     // Whether the frontend manager's active control is this one.
     [[nodiscard]] bool HasFocus() const;
     // Whether the control may act now: no owner, or its owner is the current dialog.

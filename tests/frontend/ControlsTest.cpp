@@ -79,6 +79,24 @@ TEST_F(ControlsTest, FocusMovesByTabShiftTabArrowsAndGamepad) {
     EXPECT_EQ(Frontend().GetActiveControlID(), "U");
 }
 
+TEST_F(ControlsTest, FocusPassesOverButtonsThatCannotTakeIt) {
+    // Start -> Off (disabled) -> Gone (hidden) -> End along Down; a ring of refusing buttons ends.
+    AddButton("Start", R"(sDownID="Off")");
+    AddButton("Off", R"(sDownID="Gone")", 100, 200)->SetEnabled(false);
+    Create("Gone.xml", ButtonXml("Gone", R"(sDownID="End")", 100, 300));
+    Control("Gone")->GetEntity()->bVisible = false;
+    Control("Gone")->GetEntity()->UpdateVisibility();
+    AddButton("End", R"(sDownID="Loop1")", 100, 400);
+    AddButton("Loop1", R"(sDownID="Loop2")", 300, 100)->SetEnabled(false);
+    AddButton("Loop2", R"(sDownID="Loop1")", 300, 200)->SetEnabled(false);
+    ASSERT_TRUE(Frontend().ActivateControl("Start"));
+    Tick();
+    Tap(kScanDown);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "End");
+    Tap(kScanDown);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "End");
+}
+
 TEST_F(ControlsTest, ClickFiresOnReleaseOverTheButtonKeyOnPress) {
     CAIButton* b = AddButton("B");
     Frontend().DeactivateActiveControl();

@@ -17,6 +17,7 @@ int RunGenMesh(int argc, char** argv);
 int RunGenVideo(int argc, char** argv);
 int RunIcon(int argc, char** argv);
 int RunGenMenu(int argc, char** argv);
+int RunGenShop(int argc, char** argv);
 
 // Engine path (Z:\...) of a path given on the command line, absolute or relative to the
 // current folder.

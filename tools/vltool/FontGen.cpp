@@ -1,7 +1,8 @@
-// vltool fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [IMAGE_WIDTH]: renders the printable ASCII
-// characters (32 to 126) of a TrueType font with FreeType into a glyph image OUT.tga in the
-// game's marker layout, and writes the font file naming the boxes in order (text XML or, for
-// ".lbm", the binary form the game reads).
+// vltool fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [IMAGE_WIDTH] [--ship LETTER]: renders the
+// printable ASCII characters (32 to 126) of a TrueType font with FreeType into a glyph image
+// OUT.tga in the game's marker layout, and writes the font file naming the boxes in order (text
+// XML or, for ".lbm", the binary form the game reads). With --ship the letter draws a small ship
+// seen from above instead (the HUD counts lives in it).
 //
 // Layout: row 0 and the row under each band are marker rows of colour M; inside a band every
 // glyph box is `ascender + descender` rows high and its advance wide, between separator columns
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,49 @@ bool RenderGlyphs(FT_Face face, std::vector<tRenderedGlyph>& glyphs) {
     return true;
 }
 
+// A ship seen from above, nose up, in the unit square (x right, y down): swept wings, twin
+// engines at the back.
+constexpr float kShipOutline[][2] = {
+    {0.50f, 0.00f}, {0.61f, 0.40f}, {1.00f, 0.74f}, {1.00f, 0.90f}, {0.64f, 0.80f}, {0.60f, 1.00f},
+    {0.40f, 1.00f}, {0.36f, 0.80f}, {0.00f, 0.90f}, {0.00f, 0.74f}, {0.39f, 0.40f},
+};
+
+bool InsideShip(float x, float y) {
+    bool inside = false;
+    const size_t count = std::size(kShipOutline);
+    for (size_t i = 0, j = count - 1; i < count; j = i++) {
+        const float xi = kShipOutline[i][0], yi = kShipOutline[i][1];
+        const float xj = kShipOutline[j][0], yj = kShipOutline[j][1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The ship standing on the baseline, as tall as most of the ascender; coverage from 4 x 4
+// samples a pixel so its edges are smooth.
+tRenderedGlyph ShipGlyph(int code, int ascender) {
+    tRenderedGlyph glyph;
+    glyph.code = code;
+    glyph.rows = std::max(4, ascender * 9 / 10);
+    glyph.width = glyph.rows;
+    glyph.left = 1;
+    glyph.top = glyph.rows;
+    glyph.advance = glyph.width + 2;
+    glyph.coverage.resize(size_t(glyph.width) * size_t(glyph.rows));
+    constexpr int kSamples = 4;
+    for (int r = 0; r < glyph.rows; ++r)
+        for (int c = 0; c < glyph.width; ++c) {
+            int hits = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx)
+                    hits += InsideShip((float(c) + (float(sx) + 0.5f) / kSamples) / float(glyph.width),
+                                       (float(r) + (float(sy) + 0.5f) / kSamples) / float(glyph.rows));
+            glyph.coverage[size_t(r) * glyph.width + c] = uint8_t(hits * 255 / (kSamples * kSamples));
+        }
+    return glyph;
+}
+
 uint32_t NextPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
     while (p < v)
@@ -106,8 +151,18 @@ uint32_t NextPowerOfTwo(uint32_t v) {
 } // namespace
 
 int RunGenFont(int argc, char** argv) {
+    int shipLetter = 0;
+    if (argc >= 6 && std::string(argv[argc - 2]) == "--ship") {
+        const std::string letter = argv[argc - 1];
+        if (letter.size() != 1 || letter[0] <= kFirstChar || letter[0] > kLastChar) {
+            std::fprintf(stderr, "vltool fontgen: --ship takes one printable letter\n");
+            return 2;
+        }
+        shipLetter = letter[0];
+        argc -= 2;
+    }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "Usage: vltool fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [IMAGE_WIDTH]\n");
+        std::fprintf(stderr, "Usage: vltool fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [IMAGE_WIDTH] [--ship LETTER]\n");
         return 2;
     }
     const std::string fontPath = argv[1];
@@ -133,6 +188,8 @@ int RunGenFont(int argc, char** argv) {
     if (rendered) {
         ascender = int((face->size->metrics.ascender + 63) >> 6);
         descender = int((-face->size->metrics.descender + 63) >> 6);
+        if (shipLetter != 0)
+            glyphs[size_t(shipLetter - kFirstChar)] = ShipGlyph(shipLetter, ascender);
     }
     if (face)
         FT_Done_Face(face);

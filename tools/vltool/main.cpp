@@ -25,7 +25,7 @@ constexpr tCommand kCommands[] = {
      RunXml2Lbm},
     {"lbm2xml", "lbm2xml IN.lbm [OUT.xml]      binary form to text XML (OUT: IN ending in xml)", RunLbm2Xml},
     {"gensound", "gensound OUTDIR               synthesise the sound effects and music into OUTDIR", RunGenSound},
-    {"fontgen", "fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [WIDTH]  render a TrueType font into a glyph image + font file",
+    {"fontgen", "fontgen FONT.ttf PIXELS OUT.xml|OUT.lbm [WIDTH] [--ship L]  render a TrueType font into a glyph image + font file (L drawn as a ship)",
      RunGenFont},
     {"genmesh", "genmesh OUTDIR                write the simple models (.x) and their textures into OUTDIR/Models", RunGenMesh},
     {"genvideo", "genvideo OUT.ogv              render and encode the intro clip (Theora pictures, Vorbis sound)",
@@ -35,6 +35,7 @@ constexpr tCommand kCommands[] = {
      "                                of the game folder as square PNG icons on a transparent background",
      RunIcon},
     {"genmenu", "genmenu OUTDIR                write the menus' flat square (.x) and textures into OUTDIR/Models", RunGenMenu},
+    {"genshop", "genshop OUTDIR                write the HUD's and the shop's textures into OUTDIR/Models", RunGenShop},
 };
 
 void PrintUsage(FILE* out) {
