@@ -31,6 +31,19 @@ namespace {
     return a.score > b.score || (a.score == b.score && a.difficulty > b.difficulty);
 }
 
+// Writes `tree` in its folder (made first); a file that cannot be written is an error in the log,
+// and the old file stays as it was.
+void SaveList(const enXml& tree, const std::string& path, const char* what) {
+    FileSystem::CreateFolders(path.substr(0, path.rfind('\\')));
+    if (!tree.SaveToFile(path))
+        CDebugLog::GetInstance().WriteLevel(1, "Error! Failed to save %s to \"%s\".", what, path.c_str());
+}
+
+// The temporaries of saves killed before their rename, left beside the file.
+void RemoveLeftovers(const std::string& path) {
+    (void)FileSystem::RemoveStaleTemporaries(path.substr(0, path.size() - 3) + "lbm");
+}
+
 } // namespace
 
 std::string gaGameManager::GetProfilesPath() {
@@ -55,6 +68,7 @@ bool gaGameManager::IsValidRecord(const enXml& record) {
 
 void gaGameManager::LoadProfiles() {
     CDebugLog& log = CDebugLog::GetInstance();
+    RemoveLeftovers(GetProfilesPath());
     const enXml* root = XmlCache::GetInstance().Get(GetProfilesPath());
     if (!root) {
         log.WriteLevel(2, "Warning. Failed to load profiles.");
@@ -77,16 +91,15 @@ void gaGameManager::LoadProfiles() {
 }
 
 void gaGameManager::SaveProfiles() const {
-    const std::string path = GetProfilesPath();
-    FileSystem::CreateFolders(path.substr(0, path.rfind('\\')));
     enXml tree("Profiles");
     for (const auto& record : m_savedGames)
         tree.AddChild(record->Clone().release());
-    tree.SaveToFile(path);
+    SaveList(tree, GetProfilesPath(), "profiles");
 }
 
 void gaGameManager::LoadHighScores() {
     CDebugLog& log = CDebugLog::GetInstance();
+    RemoveLeftovers(GetHighScoresPath());
     const enXml* root = XmlCache::GetInstance().Get(GetHighScoresPath());
     if (!root) {
         log.WriteLevel(2, "Warning. Failed to load High Scores.");
@@ -122,8 +135,6 @@ void gaGameManager::LoadHighScores() {
 }
 
 void gaGameManager::SaveHighScores() const {
-    const std::string path = GetHighScoresPath();
-    FileSystem::CreateFolders(path.substr(0, path.rfind('\\')));
     enXml tree("HighScores");
     for (const tHighScore& entry : m_highScores) {
         enXml* node = tree.AddChild("HighScore");
@@ -131,7 +142,7 @@ void gaGameManager::SaveHighScores() const {
         node->SetIntSubParameter("iDifficulty", entry.difficulty);
         node->SetIntSubParameter("iScore", entry.score);
     }
-    tree.SaveToFile(path);
+    SaveList(tree, GetHighScoresPath(), "high scores");
 }
 
 bool gaGameManager::HasLastHighScore() {

@@ -1,16 +1,22 @@
 // The saved games and the high-score table on disk: first start, round trip, damaged files.
 
+#include <csignal>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "GameWorldFixture.h"
 #include "data/Broker.h"
 #include "data/MessageQueue.h"
+#include "data/Options.h"
 #include "data/Xml.h"
 #include "data/XmlCache.h"
 #include "game/GameManager.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -139,6 +145,91 @@ TEST_F(ProfilesTest, TwelveSavedRecordsLoadAndTheNextSaveKeepsTen) {
     EXPECT_EQ(12u, Game().GetSavedGames().size());
     EXPECT_FALSE(gaGameManager::HasLastHighScore());
     EXPECT_EQ(0, gaGameManager::GetLastHighScorePosition());
+}
+
+TEST_F(ProfilesTest, AFileThatCannotBeWrittenIsAnError) {
+    // Errors only: the line must still be written.
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 1;
+    // A file where the profiles' folder should be, a folder where the high-score file should be.
+    m_folder.WriteText("user/Quillon Games/VoidLancer/1.0/Profiles", "not a folder");
+    FileSystem::CreateFolders(m_folder.Engine() + "\\user\\Quillon Games\\VoidLancer\\1.0\\HighScores\\HighScores.lbm");
+    Game().SaveProfiles();
+    Game().SaveHighScores();
+    EXPECT_EQ(1u, LogLines("Error! Failed to save profiles").size());
+    EXPECT_EQ(1u, LogLines("Error! Failed to save high scores").size());
+    // A run that cannot save still starts: nothing to load, no saved game.
+    Restart();
+    EXPECT_TRUE(Game().GetSavedGames().empty());
+    EXPECT_TRUE(Game().GetHighScores().empty());
+}
+
+// A child process records the game and enters high scores over and over, each round with new
+// values throughout; it is killed at a different moment each time. Whatever the moment, both
+// files read back whole: the last complete save or the one before it.
+TEST_F(ProfilesTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
+    WriteFile("Levels/e2l3.xml", "<Level><EggList/></Level>");
+    WriteFile("Levels/e2land_fog.xml", "<Level/>");
+    WriteFile("Levels/e2land_planets.xml", "<Level/>");
+    WriteFile("Scenes/NewLevel.xml", "<Scene/>");
+    CBroker& broker = GetBroker();
+    broker.SetStringSubParameter("Profile\\sPlayerName", "Runner");
+    // A large ship state makes every save take a while, so kills land inside writes.
+    const auto setRound = [&](int round) {
+        broker.SetIntSubParameter("Zevezodoz\\Score\\iScore", round);
+        enXml& cargo = *broker.FindNode("Zevezodoz\\Cargo", true);
+        for (int i = 0; i < 1500; ++i)
+            cargo.SetIntSubParameter("Hold" + std::to_string(i / 50) + "\\iItem" + std::to_string(i), round);
+    };
+    setRound(0);
+    CMessagesBroker::GetInstance().PostText("LoadLevel(2,3)");
+    CMessagesBroker::GetInstance().DeliverNext();
+    Game().Tick();
+    Game().AddHighScore();
+    ASSERT_EQ(1u, Game().GetSavedGames().size());
+
+    for (int run = 0; run < 50; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 1; round < 100000; ++round) {
+                setRound(run * 100000 + round);
+                Game().RecordProgress();
+                Game().AddHighScore();
+            }
+            _exit(0);
+        }
+        usleep(static_cast<useconds_t>(1000 + (run * 7919) % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+
+        XmlCache::DestroyInstance();
+        enXml profiles;
+        ASSERT_TRUE(profiles.LoadFromFile(gaGameManager::GetProfilesPath())) << "run " << run;
+        ASSERT_EQ("Profiles", profiles.GetName());
+        const enXml* record = profiles.GetFirstChild();
+        ASSERT_NE(nullptr, record);
+        int score = -1;
+        ASSERT_TRUE(record->GetIntSubParameter("Score\\iScore", score));
+        int item = -1;
+        for (int i = 0; i < 1500; i += 499) {
+            ASSERT_TRUE(record->GetIntSubParameter("Cargo\\Hold" + std::to_string(i / 50) + "\\iItem" + std::to_string(i), item))
+                << "run " << run;
+            EXPECT_EQ(score, item) << "run " << run;
+        }
+        enXml table;
+        ASSERT_TRUE(table.LoadFromFile(gaGameManager::GetHighScoresPath())) << "run " << run;
+        ASSERT_EQ("HighScores", table.GetName());
+        int last = std::numeric_limits<int>::max();
+        for (const enXml* entry = table.GetFirstChild(); entry; entry = entry->GetNextSibling()) {
+            ASSERT_TRUE(entry->GetIntSubParameter("iScore", score)) << "run " << run;
+            EXPECT_LT(score, last) << "run " << run;
+            last = score;
+        }
+    }
+    // The kills did land inside writes: their unfinished temporaries are left beside the files.
+    const std::string folder = gaGameManager::GetProfilesPath().substr(0, gaGameManager::GetProfilesPath().rfind('\\'));
+    EXPECT_FALSE(FileSystem::Enumerate(folder, "Profiles.lbm.tmp??????").empty());
 }
 
 } // namespace
