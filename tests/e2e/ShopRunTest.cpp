@@ -1,6 +1,7 @@
 // The built game plays its first episode into the shop; there the player buys the next level of
 // the first laser and one straight rocket, and the ship leaves with them for episode 2.
 
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,15 @@
 #include "support/XmlFixture.h"
 
 namespace {
+
+// What the newest saved game holds of the ship.
+struct tShip {
+    int laser = -1;      // levels of the first laser
+    int laserLevel = -1; // the selected laser's level, from 0
+    int rockets = -1;    // straight rockets
+    int money = -1;
+    int episode = -1;
+};
 
 class ShopRun : public GameRunTest {
 protected:
@@ -30,43 +40,63 @@ protected:
             </AILifeTime></AIList></Entity>)X");
         WriteXmlAsLbm(game, "Scenes/NewGame.xml",
                       R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
-        // The shop scene as shipped, plus a shopper who presses three of its buttons once the
-        // ship has landed and the screen is up.
-        WriteXmlAsLbm(game, "Entities/Test/Shopper.xml", R"X(<Entity Name="Shopper" iHitPoints="1"><AIList>
-            <AILifeTime Name="CAIDetonatorLifeTime" iTimer="100">
-                <sDeathMessage Value="ButtonPressed(Shop\Laser1\Buy)"/>
-                <sDeathMessage Value="ButtonPressed(Shop\Rocket1+)"/>
-                <sDeathMessage Value="ButtonPressed(Shop\Buy)"/>
-            </AILifeTime></AIList></Entity>)X");
+    }
+    // The shop scene as shipped, plus a test entity that posts `messages` once the ship has landed
+    // and the screen is up, and with `leaveAfter` one that ends the game that many ticks after the
+    // shop opened (the game saves as it closes).
+    void ShopScene(std::initializer_list<const char*> messages, int leaveAfter) {
+        std::string posts;
+        for (const char* message : messages)
+            posts += std::string("<sDeathMessage Value=\"") + message + "\"/>";
+        const auto poster = [&](const char* name, int ticks, const std::string& deaths) {
+            WriteXmlAsLbm(game, std::string("Entities/Test/") + name + ".xml",
+                          std::string("<Entity Name=\"") + name + R"(" iHitPoints="1"><AIList>)" +
+                              R"(<AILifeTime Name="CAIDetonatorLifeTime" iTimer=")" + std::to_string(ticks) + "\">" +
+                              deaths + "</AILifeTime></AIList></Entity>");
+        };
+        poster("Shopper", 100, posts);
+        poster("Leaver", leaveAfter, R"(<sDeathMessage Value="ExitApplication"/>)");
         WriteXmlAsLbm(game, "Scenes/Vendor.xml", R"(<Scene><AllEntities><Entity Name="Vendor Keeper"/>
-            <Entity Name="Shop"/><Entity FileName="Test\Shopper.xml"/></AllEntities></Scene>)");
+            <Entity Name="Shop"/><Entity FileName="Test\Shopper.xml"/><Entity FileName="Test\Leaver.xml"/>
+            </AllEntities></Scene>)");
+    }
+    [[nodiscard]] tShip Saved() const {
+        tShip ship;
+        XmlCache::DestroyInstance();
+        enXml profiles;
+        if (!profiles.LoadFromFile(game.Engine() + "\\data\\Quillon Games\\VoidLancer\\1.0\\Profiles\\Profiles.xml"))
+            return ship;
+        if (const enXml* record = profiles.GetFirstChild()) {
+            (void)record->GetIntSubParameter("State\\Lasers\\Laser1\\iLevel", ship.laser);
+            (void)record->GetIntSubParameter("Weapons\\iLaserLevel", ship.laserLevel);
+            (void)record->GetIntSubParameter("State\\Rockets\\Rocket1\\iNumber", ship.rockets);
+            (void)record->GetIntSubParameter("Score\\iMoney", ship.money);
+            (void)record->GetIntAttribute("iEpisode", ship.episode);
+        }
+        return ship;
     }
 };
 
 TEST_F(ShopRun, AnEpisodeEndsInTheShopAndTheShipLeavesWithWhatWasBought) {
-    ASSERT_EQ(Run("--headless --fixed-step --ticks 1700 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
-    ExpectInOrder(ReadAllLogs(), {"Load level: World 1, Episode 1", "Load scene: Vendor.xml.",
-                                  "Load level: World 1, Episode 2", "Load scene: NewLevel.xml."});
-    // The game saved on the way into episode 2 holds the ship as it left the shop.
-    XmlCache::DestroyInstance();
-    enXml profiles;
-    ASSERT_TRUE(profiles.LoadFromFile(game.Engine() + "\\data\\Quillon Games\\VoidLancer\\1.0\\Profiles\\Profiles.xml"));
-    const enXml* record = profiles.GetFirstChild();
-    ASSERT_NE(record, nullptr);
-    int value = 0;
-    EXPECT_TRUE(record->GetIntAttribute("iEpisode", value));
-    EXPECT_EQ(value, 2);
-    const struct {
-        const char* path;
-        int value;
-    } expected[] = {{"State\\Lasers\\Laser1\\iLevel", 2},
-                    {"Weapons\\iLaserLevel", 1},
-                    {"State\\Rockets\\Rocket1\\iNumber", 11}}; // ten at the start of a Pilot's game
-    for (const auto& e : expected) {
-        value = -1;
-        EXPECT_TRUE(record->GetIntSubParameter(e.path, value)) << e.path;
-        EXPECT_EQ(value, e.value) << e.path;
-    }
+    // The ship as it enters the shop: the game is left from the shop's screen.
+    ShopScene({}, 100);
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 3000 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
+    ExpectInOrder(ReadAllLogs(), {"Load level: World 1, Episode 1", "Load scene: Vendor.xml."});
+    const tShip before = Saved();
+    ASSERT_EQ(before.episode, 2) << "saved as it entered the shop before episode 2";
+    ASSERT_GE(before.laser, 1);
+
+    // The same game again, buying this time, and left a while into episode 2.
+    ShopScene({"ButtonPressed(Shop\\Laser1\\Buy)", "ButtonPressed(Shop\\Rocket1+)", "ButtonPressed(Shop\\Buy)"}, 300);
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 3000 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
+    ExpectInOrder(ReadAllLogs(), {"Load scene: Vendor.xml.", "Load level: World 1, Episode 2",
+                                  "Load scene: NewLevel.xml."});
+    const tShip after = Saved();
+    EXPECT_EQ(after.episode, 2);
+    EXPECT_EQ(after.laser, before.laser + 1);
+    EXPECT_EQ(after.laserLevel, before.laser);
+    EXPECT_EQ(after.rockets, before.rockets + 1);
+    EXPECT_LT(after.money, before.money);
 }
 
 } // namespace
