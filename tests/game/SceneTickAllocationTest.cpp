@@ -14,6 +14,8 @@
 #include "data/XmlCache.h"
 #include "entities/EntityManager.h"
 #include "entities/HitManager.h"
+#include "frontend/FrontendManager.h"
+#include "game/GameManager.h"
 #include "game/SceneManager.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
@@ -143,6 +145,79 @@ TEST_F(ShipTickAllocationTest, FlyingShipTicksWithoutTouchingTheHeap) {
         tick(t);
     g_counting = false;
     EXPECT_EQ(0, g_allocations);
+}
+
+// The HUD and an open shop, ticked with the numbers changing, touch the heap no more than the
+// ships and swarms above once their texts have reached their longest.
+TEST(HudTickAllocationTest, HudAndShopTickWithoutTouchingTheHeap) {
+    TempFolder folder;
+    folder.PointGameHere();
+    FileSystem::CreateFolders(CDebugLog::GetLogFolder());
+    CGlobalOptions::GetInstance().iDebugInfoLevel = 2;
+    gaGameManager::Install();
+
+    std::string subs;
+    for (const char* id : {"LaserLevel", "NumRockets", "Score", "Money", "Lives"}) {
+        WriteXmlAsLbm(folder, std::string("Entities/") + id + ".xml",
+                      std::string("<Entity Name=\"") + id + "\" bTextLabel=\"true\"><AIList><PrefixAIList>"
+                          "<AI Name=\"CAIStatic\" sID=\"HUD\\" + id + "\" sOwnerID=\"HUD\"/></PrefixAIList></AIList></Entity>");
+        subs += std::string("<SubEntity FileName=\"") + id + ".xml\"/>";
+    }
+    WriteXmlAsLbm(folder, "Entities/Flash.xml", R"(<Entity Name="Flash"><AIList><PrefixAIList>
+        <AI Name="CAIHUDMonitorHealthBlink" sBrokerValue="Zevezodoz\HitPoints\Cabin" sBrokerMaxValue="Zevezodoz\HitPoints\Cabin_Max"
+            sOverallHealthBrokerValue="Zevezodoz\HitPoints\fSummary" fThreshold="30" fSpeed="-10" fMinAlpha="60"/>
+        <AI Name="CAIHUDMonitorValueRange" sBrokerValue="Zevezodoz\Weapons\fEnergySummary" fRangeMin="0" fRangeMax="100"/>
+        </PrefixAIList></AIList></Entity>)");
+    WriteXmlAsLbm(folder, "Entities/HUD.xml", "<Entity Name=\"HUD\"><SubEntityList>" + subs +
+                                                  "<SubEntity FileName=\"Flash.xml\"/></SubEntityList><AIList><PrefixAIList>"
+                                                  "<AI Name=\"CAIHUDDialog\" sID=\"HUD\"/></PrefixAIList></AIList></Entity>");
+    WriteXmlAsLbm(folder, "Entities/Info.xml", R"(<Entity Name="Info" bTextLabel="true"><AIList><PrefixAIList>
+        <AI Name="CAIStatic" sID="Shop\Info" sOwnerID="Shop"/></PrefixAIList></AIList></Entity>)");
+    WriteXmlAsLbm(folder, "Entities/Shop.xml", R"(<Entity Name="Shop"><SubEntityList><SubEntity FileName="Info.xml"/>
+        </SubEntityList><AIList><PrefixAIList><AI Name="CAIShopDialog" sID="Shop"><Normal><Lasers><Laser1>
+        <Level1><iCost Value="100"/><iDamage Value="10"/></Level1></Laser1></Lasers></Normal></AI>
+        </PrefixAIList></AIList></Entity>)");
+    WriteXmlAsLbm(folder, "AllEntities.xml", "<AllEntities/>");
+
+    CBroker& broker = GetBroker();
+    broker.SetIntSubParameter("Zevezodoz\\HitPoints\\Cabin_Max", 1000);
+    broker.SetBoolSubParameter("Mouse\\bVisible", true);
+    enEntityManager& manager = enEntityManager::GetInstance();
+    ASSERT_NE(nullptr, manager.CreateEntityFromFile(folder.Engine() + "\\Entities\\HUD.xml"));
+    ASSERT_NE(nullptr, manager.CreateEntityFromFile(folder.Engine() + "\\Entities\\Shop.xml"));
+    CFrontendManager& frontend = CFrontendManager::GetInstance();
+    // Hits every few ticks, lives from none to many, a score that grows, a cheater now and then.
+    const auto tick = [&](int t) {
+        broker.SetIntSubParameter("Zevezodoz\\HitPoints\\Cabin", 1000 - (t % 50) * 20);
+        broker.SetFloatSubParameter("Zevezodoz\\HitPoints\\fSummary", static_cast<float>(100 - t % 100));
+        broker.SetFloatSubParameter("Zevezodoz\\Weapons\\fEnergySummary", static_cast<float>(t % 100));
+        broker.SetIntSubParameter("Zevezodoz\\State\\iLives", t % 9);
+        broker.SetIntSubParameter("Zevezodoz\\Score\\iScore", 1000000000 + t);
+        broker.SetIntSubParameter("Zevezodoz\\Score\\iMoney", 100000 + t);
+        broker.SetBoolSubParameter("Zevezodoz\\State\\bCheater", t % 40 < 20);
+        broker.SetFloatSubParameter("Mouse\\fXPosition", static_cast<float>(t % 640));
+        frontend.Tick();
+        manager.Tick();
+    };
+    for (int t = 0; t < 60; ++t)
+        tick(t);
+
+    g_counting = true;
+    for (int t = 60; t < 360; ++t)
+        tick(t);
+    g_counting = false;
+    EXPECT_EQ(0, g_allocations);
+
+    enEntityManager::DestroyInstance();
+    CFrontendManager::DestroyInstance();
+    enGameManager::DestroyInstance();
+    enHitManager::DestroyInstance();
+    CBroker::DestroyInstance();
+    CMessagesBroker::DestroyInstance();
+    XmlCache::DestroyInstance();
+    CGroupFile::DestroyInstance();
+    CGlobalOptions::DestroyInstance();
+    CDebugLog::DestroyInstance();
 }
 
 } // namespace
