@@ -10,6 +10,7 @@
 
 int RunXml2Lbm(int argc, char** argv);
 int RunLbm2Xml(int argc, char** argv);
+int RunCheck(int argc, char** argv);
 int RunGrp(int argc, char** argv);
 int RunGenSound(int argc, char** argv);
 int RunGenFont(int argc, char** argv);

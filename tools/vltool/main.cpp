@@ -21,6 +21,10 @@ constexpr tCommand kCommands[] = {
      "  grp list FILE.grp             list the entries of a group file\n"
      "  grp unpack FILE.grp DIR       extract a group file into DIR",
      RunGrp},
+    {"check",
+     "check CONTENTDIR [GENDIR]...   lint the content: every reference leads somewhere, catalogues,\n"
+     "                                levels, weapons and menus hold together; one line per problem",
+     RunCheck},
     {"xml2lbm", "xml2lbm IN.xml [OUT.lbm]      text XML to the binary form (OUT: IN ending in lbm)",
      RunXml2Lbm},
     {"lbm2xml", "lbm2xml IN.lbm [OUT.xml]      binary form to text XML (OUT: IN ending in xml)", RunLbm2Xml},
