@@ -1,6 +1,7 @@
 // The built game driven by the keyboard alone, its input replayed from a recording made of key
 // presses and typed text: the intro is skipped, the main menu opens New Game, a name is typed
-// with a typo put right by Backspace, the difficulty is changed and Ok starts the game.
+// with a typo put right by Backspace, the difficulty is changed and Ok starts the game. A key
+// bound to the laser in the keyboard configuration screen fires it in the game, after a restart.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,7 @@
 namespace {
 
 // Scan codes of the keys the recording uses.
-constexpr int kBackspace = 14, kEnter = 28, kSpace = 57, kUp = 200, kDown = 208;
+constexpr int kBackspace = 14, kEnter = 28, kSpace = 57, kUp = 200, kDown = 208, kF = 33, kLeftControl = 29;
 
 void Put(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -36,6 +37,12 @@ public:
     Recording& Tap(int scanCode, const std::string& typed = "", int after = 3) {
         Frame({scanCode}, typed);
         return Wait(after);
+    }
+    // A key held down for `count` steps.
+    Recording& Hold(int scanCode, int count) {
+        for (int i = 0; i < count; ++i)
+            Frame({scanCode}, "");
+        return *this;
     }
     // Each character typed as a key press of its own.
     Recording& Type(const std::string& text) {
@@ -100,6 +107,45 @@ TEST_F(MenuFlowRun, KeyboardAloneGoesFromTheIntroToANewGame) {
                         "[NewGame]: New game for \"Pilot\" at difficulty 2.", "Reset scene.",
                         "Load scene: Game.xml.", "Load scene: WorldInvariants.xml."});
     EXPECT_EQ(log.find("Failed to create"), std::string::npos) << log;
+}
+
+size_t Count(const std::string& log, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
+    WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)"); // shots' ends are logged
+    Recording bind = ToMainMenu();
+    bind.Tap(kDown).Tap(kDown).Tap(kEnter, "\r", 20) // Options, the focus on the music volume
+        .Tap(kUp).Tap(kUp).Tap(kEnter, "\r", 20)      // up past Apply to Keyboard
+        .Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown)   // from Left down to Fire laser
+        .Tap(kEnter, "\r", 5)                         // pick ...
+        .Tap(kF, "f", 5)                               // ... F
+        .Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown)
+        .Tap(kEnter, "\r", 20);                       // Ok
+    bind.Save(game.HostFile("bind.vlin"));
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 220 --replay bind.vlin"), 0) << game.ReadText("out.txt");
+
+    // Started again straight into a game, each trigger held for two seconds: the new key fires the
+    // laser, the old one no longer does.
+    const struct {
+        int key;
+        bool fires;
+    } triggers[] = {{kF, true}, {kLeftControl, false}};
+    for (const auto& trigger : triggers) {
+        Recording flight;
+        flight.Wait(30).Hold(trigger.key, 60);
+        flight.Save(game.HostFile("flight.vlin"));
+        const std::string log = RunLog("--headless --fixed-step --ticks 90 --replay flight.vlin /scene Game.xml");
+        const size_t bolts = Count(log, "Entity \"Laser Bolt 1\" was killed.");
+        if (trigger.fires)
+            EXPECT_GT(bolts, 2u) << "key " << trigger.key;
+        else
+            EXPECT_EQ(bolts, 0u) << "key " << trigger.key;
+    }
 }
 
 } // namespace

@@ -107,8 +107,10 @@ WIDGETS['PickerText.xml'] = label_entity('Text', '', font='Menu', colour='FFFFF0
 
 class Dialog:
     def __init__(self, folder, cls, sid, escape=None, params=None, messages=(), message_tag='sMessage', visible=True,
-                 panel=(320, 250, 420, 330)):
+                 panel=(320, 250, 420, 330), depth=1.0):
         self.folder, self.cls, self.sid = folder, cls, sid
+        # A smaller depth puts the whole dialog nearer, over dialogs that may be up beneath it.
+        self.depth = depth
         self.params = {'sID': sid}
         if escape:
             self.params['sSwitchToByEscape'] = escape
@@ -118,7 +120,7 @@ class Dialog:
         self.visible = visible
         if panel:
             x, y, w, h = panel
-            self.children.append(sub('..\\Widgets\\Panel.xml', (x, y, 0.8), quad_scale(w, h)))
+            self.children.append(sub('..\\Widgets\\Panel.xml', (x, y, 0.8 * depth), quad_scale(w, h)))
 
     def widget(self, name, text):
         write('%s/%s.xml' % (self.folder, name), text)
@@ -126,10 +128,10 @@ class Dialog:
 
     def label(self, name, text, x, y, font='Menu', colour='FFB8D8F0', flags='D3DFONT_CENTERED_X;D3DFONT_CENTERED_Y;D3DFONT_FILTERED'):
         self.widget(name, label_entity(name, text, font=font, colour=colour, flags=flags,
-                                       ai=ai_node('CAIPosition', {'p3Position': '%g,%g,0.3' % (x, y)})))
+                                       ai=ai_node('CAIPosition', {'p3Position': '%g,%g,%g' % (x, y, 0.3 * self.depth)})))
 
     def static(self, name, sid, text, x, y, colour='FFFFFFFF'):
-        self.widget(name, label_entity(name, text, colour=colour, ai=ai_node('CAIPosition', {'p3Position': '%g,%g,0.3' % (x, y)})
+        self.widget(name, label_entity(name, text, colour=colour, ai=ai_node('CAIPosition', {'p3Position': '%g,%g,%g' % (x, y, 0.3 * self.depth)})
                                        + ai_node('CAIStatic', {'sID': sid, 'sOwnerID': self.sid})))
 
     def button(self, name, text, x, y, nav, messages=(), w=220, h=34, params=None):
@@ -141,7 +143,7 @@ class Dialog:
         children = ''.join(sub('..\\Widgets\\Button%s.xml' % s, (0, 0, 0.05), quad_scale(w, h))
                            for s in ('Normal', 'HighLighted', 'Pressed', 'Disabled'))
         self.widget(name, label_entity(name, text, children=children,
-                                       ai=ai_node('CAIPosition', {'p3Position': '%g,%g,0.3' % (x, y)})
+                                       ai=ai_node('CAIPosition', {'p3Position': '%g,%g,%g' % (x, y, 0.3 * self.depth)})
                                        + ai_node('CAIButton', p, messages),
                                        comment='The button %s of the dialog %s.' % (p['sID'], self.sid)))
 
@@ -338,13 +340,31 @@ config('ConfigJoystick', 'CAIConfigureJoystickDialog', 'ConfigJoystick', 'Joysti
         ('ChangeRocket', 'Change rocket', 'dwChangeRocket')],
        'Menu Config Joystick', 'The buttons of the joystick.')
 
-# In-game dialogs: the quit prompt (hidden until Escape), the game-over prompt.
-d = Dialog('Exit', 'CAIExitDialog', 'Exit', visible=False, panel=(320, 240, 400, 180))
+# In-game dialogs: the quit prompt (hidden until Escape) with the way to the help, the help, the
+# game-over prompt.
+d = Dialog('Exit', 'CAIExitDialog', 'Exit', visible=False, panel=(320, 240, 420, 180))
 d.label('Question', 'Leave the game?', 320, 205)
-d.button('Yes', 'Yes', 250, 275, {'Right': 'No', 'Next': 'No', 'Previous': 'No'},
-         ['FrontendStop', 'StopGame', 'ResetScene', 'LoadScene(StartUp.xml)'], w=120)
-d.button('No', 'No', 390, 275, {'Left': 'Yes', 'Next': 'Yes', 'Previous': 'Yes'}, w=120)
+d.button('Yes', 'Yes', 200, 275, {'Right': 'No', 'Next': 'No', 'Previous': 'Help', 'Left': 'Help'},
+         ['FrontendStop', 'StopGame', 'ResetScene', 'LoadScene(StartUp.xml)'], w=110)
+d.button('No', 'No', 320, 275, {'Left': 'Yes', 'Right': 'Help', 'Next': 'Help', 'Previous': 'Yes'}, w=110)
+# Help answers No for the prompt (which closes it and gives the game back), then shows the help
+# over the paused game; the key that closes the help then meets no prompt button.
+d.button('Help', 'Help', 440, 275, {'Left': 'No', 'Right': 'Yes', 'Next': 'Yes', 'Previous': 'No'},
+         ['ButtonPressed(Exit\\No)', 'LoadScene(Help.xml)'], w=110)
 catalogue.append(d.finish('Menu Exit', 'The quit prompt of a running game, opened and closed by Escape.'))
+
+d = Dialog('Help', 'CAIHelpInGameDialog', 'Help', panel=(320, 240, 500, 360), depth=0.25)
+d.label('Title', 'Help', 320, 95, font='MenuTitle', colour='FFBFE6FF')
+d.label('Text', ['Steer with the arrow keys or the mouse.',
+                 'Laser: Left Ctrl or the left mouse button.',
+                 'Rocket: Space or the right mouse button.',
+                 'Change laser: X. Change rocket: Z or the wheel.',
+                 'Pause: Pause. Leave the game: Escape.',
+                 'Shoot what comes, pick up what they drop,',
+                 'spend it at the trader between episodes.',
+                 'Keys and buttons are set under Options.'], 320, 230, font='Small', colour='FFD8ECFF')
+d.label('Close', 'Press any key to go on.', 320, 385, colour='FFFFF0C0')
+catalogue.append(d.finish('Menu Help', 'The help over a paused game, opened from the quit prompt.'))
 
 d = Dialog('GameOver', 'CAIGameOverDialog', 'GameOver', panel=(320, 240, 420, 200))
 d.label('Title', 'Game Over', 320, 190, font='MenuTitle', colour='FFFFC0A0')
