@@ -418,6 +418,9 @@ HResult CD3DApplication::RunFrame() {
     // While a video plays the game's own frame is neither drawn nor presented; the video's
     // picture is, when the game draws one.
     bool present = true;
+    // An unwatched frame is still built (its sort order drives the next tick) but reaches no
+    // pixels: that is where a headless tick would spend most of its time.
+    m_device->SetDrawingEnabled(IsFrameWatched());
     if (!m_bVideoPlaying) {
         const HResult hr = RenderFrame();
         if (Failed(hr))

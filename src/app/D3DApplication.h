@@ -79,6 +79,9 @@ public:
     virtual int HandleWindowMessage(const tWindowMessage& message);
     // Nested: each true needs a false. Ready (frames run) only while nothing is paused.
     virtual void SetPaused(bool pause);
+    // Whether anybody will see the frame about to be drawn: always on a display; headless, the
+    // game says (a screenshot is due).
+    [[nodiscard]] virtual bool IsFrameWatched() const { return !m_runOptions.headless; }
 
     void SetRunOptions(const tRunOptions& options);
     [[nodiscard]] const tRunOptions& GetRunOptions() const noexcept { return m_runOptions; }

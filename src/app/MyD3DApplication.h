@@ -48,6 +48,8 @@ public:
     void GameTick() override;
     int HandleWindowMessage(const tWindowMessage& message) override;
     void SetPaused(bool pause) override;
+    // Headless, a frame is watched only when a screenshot is taken of it.
+    [[nodiscard]] bool IsFrameWatched() const override;
 
     // Read after CreateApplication, so a scene named here replaces the intro.
     void ProcessCommandLine(const std::string& commandLine);
@@ -74,6 +76,7 @@ private:
     // The back buffer as a PNG into the screenshot folder, named by the tick.
     // Every --every N ticks of a --screenshot run, once per tick, after the frame is drawn.
     void SaveScreenshotIfDue();
+    [[nodiscard]] bool IsScreenshotDue() const;
     void SaveScreenshot();
 
     tActionState m_actions{};

@@ -169,10 +169,18 @@ bool CMyD3DApplication::RenderVideoFrame() {
     return true;
 }
 
-void CMyD3DApplication::SaveScreenshotIfDue() {
+bool CMyD3DApplication::IsScreenshotDue() const {
     const int every = m_runOptions.screenshotEvery;
-    if (every > 0 && !m_runOptions.screenshotFolder.empty() && m_tickCount % every == 0 &&
-        m_tickCount != m_lastScreenshotTick) {
+    return every > 0 && !m_runOptions.screenshotFolder.empty() && m_tickCount % every == 0 &&
+           m_tickCount != m_lastScreenshotTick;
+}
+
+bool CMyD3DApplication::IsFrameWatched() const {
+    return CD3DApplication::IsFrameWatched() || IsScreenshotDue();
+}
+
+void CMyD3DApplication::SaveScreenshotIfDue() {
+    if (IsScreenshotDue()) {
         m_lastScreenshotTick = m_tickCount;
         SaveScreenshot();
     }

@@ -224,6 +224,8 @@ DeviceResult GlDevice::Clear(uint32_t clearFlags, uint32_t argb, float z, uint32
     const uint32_t known = ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil;
     if (clearFlags == 0 || (clearFlags & ~known) != 0 || !(z >= 0.0f && z <= 1.0f) || !m_framebuffer)
         return kDeviceInvalidCall;
+    if (!m_bDrawingEnabled)
+        return kDeviceOk;
     const Viewport& vp = m_state.viewport;
     // The viewport rectangle only, whatever the write masks say; the masks are restored by
     // the next draw.
@@ -260,6 +262,8 @@ DeviceResult GlDevice::Present() {
         return kDeviceLost;
     if (m_inScene || !m_framebuffer)
         return kDeviceInvalidCall;
+    if (!m_bDrawingEnabled)
+        return kDeviceOk;
     auto* window = static_cast<SDL_Window*>(m_window);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);

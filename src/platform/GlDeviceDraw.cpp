@@ -88,7 +88,7 @@ const uint8_t* GlDevice::ConvertPretransformed(const uint8_t* src, uint32_t coun
 DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
     DeviceResult result = ValidateDraw(type, startVertex, primitiveCount);
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
-    if (DeviceFailed(result) || count == 0)
+    if (DeviceFailed(result) || count == 0 || !m_bDrawingEnabled)
         return result;
     bool pretransformed = (m_state.fvf & Fvf::XyzRhw) != 0;
     FlushState(pretransformed);
@@ -112,7 +112,7 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
                                             uint32_t startIndex, uint32_t primitiveCount) {
     DeviceResult result = ValidateIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount);
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
-    if (DeviceFailed(result) || count == 0)
+    if (DeviceFailed(result) || count == 0 || !m_bDrawingEnabled)
         return result;
     bool pretransformed = (m_state.fvf & Fvf::XyzRhw) != 0;
     FlushState(pretransformed);
@@ -150,7 +150,7 @@ DeviceResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCou
         return result;
     ClearStreamSource();
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
-    if (count == 0)
+    if (count == 0 || !m_bDrawingEnabled)
         return kDeviceOk;
     bool pretransformed = (m_state.fvf & Fvf::XyzRhw) != 0;
     FlushState(pretransformed);

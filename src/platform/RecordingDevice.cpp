@@ -130,6 +130,8 @@ DeviceResult RecordingDevice::Clear(uint32_t clearFlags, uint32_t argb, float z,
     const uint32_t known = ClearFlags::Target | ClearFlags::ZBuffer | ClearFlags::Stencil;
     if (clearFlags == 0 || (clearFlags & ~known) != 0 || !(z >= 0.0f && z <= 1.0f))
         return kDeviceInvalidCall;
+    if (!m_bDrawingEnabled)
+        return kDeviceOk;
     m_lastClear = RecordedClear{clearFlags, argb, stencil, z, m_state.viewport};
     return kDeviceOk;
 }
@@ -181,7 +183,7 @@ DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVe
                                             uint32_t primitiveCount) {
     Count(DeviceCall::DrawPrimitive);
     DeviceResult result = ValidateDraw(type, startVertex, primitiveCount);
-    if (DeviceFailed(result))
+    if (DeviceFailed(result) || !m_bDrawingEnabled)
         return result;
     RecordedDraw& draw = NextDraw();
     draw.kind = DrawKind::Primitive;
@@ -204,7 +206,7 @@ DeviceResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t 
                                                    uint32_t primitiveCount) {
     Count(DeviceCall::DrawIndexedPrimitive);
     DeviceResult result = ValidateIndexedDraw(type, minIndex, numVertices, startIndex, primitiveCount);
-    if (DeviceFailed(result))
+    if (DeviceFailed(result) || !m_bDrawingEnabled)
         return result;
     RecordedDraw& draw = NextDraw();
     draw.kind = DrawKind::Indexed;
@@ -231,6 +233,8 @@ DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primi
     if (DeviceFailed(result))
         return result;
     ClearStreamSource();
+    if (!m_bDrawingEnabled)
+        return kDeviceOk;
     RecordedDraw& draw = NextDraw();
     draw.kind = DrawKind::UserPointer;
     draw.type = type;

@@ -124,6 +124,11 @@ public:
     // pixels (RecordingDevice) or the read fails.
     [[nodiscard]] virtual bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width,
                                               uint32_t& height) const = 0;
+    // Off: Clear, the draws and Present are still checked and answered as usual but reach no
+    // pixels and leave no record, while states and resources work as ever. A headless run
+    // keeps it off on frames nobody will look at. On when the device is made.
+    virtual void SetDrawingEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual bool IsDrawingEnabled() const = 0;
 
     // --- State -------------------------------------------------------------------------------
     virtual DeviceResult SetRenderState(RenderState state, uint32_t value) = 0;

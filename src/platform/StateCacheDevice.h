@@ -158,6 +158,8 @@ public:
     [[nodiscard]] DeviceResult TestCooperativeLevel() override;
     void SimulateDeviceLoss(uint32_t lostChecks) override;
     [[nodiscard]] PresentParameters GetPresentParameters() const override { return m_params; }
+    void SetDrawingEnabled(bool enabled) override { m_bDrawingEnabled = enabled; }
+    [[nodiscard]] bool IsDrawingEnabled() const override { return m_bDrawingEnabled; }
 
     // Inspection (tests, the GL back end).
     [[nodiscard]] const DeviceState& GetState() const noexcept { return m_state; }
@@ -201,6 +203,7 @@ protected:
     DirtyState m_dirty;
     PresentParameters m_params;
     bool m_inScene = false;
+    bool m_bDrawingEnabled = true;
 
 private:
     friend class DeviceResourceLink;

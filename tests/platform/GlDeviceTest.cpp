@@ -134,6 +134,28 @@ TEST_F(GlDeviceTest, ClearFillsTheViewportRectangleOnly) {
     EXPECT_EQ(Pixel(7, 4), 0x000000u);
 }
 
+TEST_F(GlDeviceTest, WithDrawingOffFramesReachNoPixelsButStatesStillTakeEffect) {
+    m_device->SetRenderState(RenderState::ZEnable, false);
+    Quad(0, 0, 4, 4, 0, 0xFFFFFFFFu);
+    m_device->SetDrawingEnabled(false);
+    ASSERT_EQ(m_device->EndScene(), kDeviceOk);
+    ASSERT_EQ(m_device->Clear(ClearFlags::Target, 0xFFFF0000u, 1.0f, 0), kDeviceOk);
+    ASSERT_EQ(m_device->BeginScene(), kDeviceOk);
+    auto texture = MakeTexture(1, 1, {0xFF00FF00u});
+    m_device->SetTexture(0, texture.get()); // set while off, used once drawing is back
+    Quad(0, 0, 4, 4, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(m_device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, nullptr, 0), kDeviceInvalidCall)
+        << "still checked";
+    EXPECT_EQ(Pixel(1, 1), 0xFFFFFFu) << "neither the clear nor the quad drawn";
+    EXPECT_EQ(Pixel(5, 5), 0x000000u);
+
+    m_device->SetDrawingEnabled(true);
+    Quad(4, 4, 8, 8, 0, 0xFFFFFFFFu);
+    Redraw();
+    EXPECT_EQ(Pixel(5, 5), 0x00FF00u);
+    EXPECT_EQ(Pixel(1, 1), 0xFFFFFFu);
+}
+
 TEST_F(GlDeviceTest, PretransformedQuadCoversExactPixelsAndTexels) {
     m_device->SetRenderState(RenderState::ZEnable, false);
     Quad(2, 3, 6, 8, 0, 0xFFFFFFFFu);

@@ -280,6 +280,26 @@ TEST(RecordingDevice, DrawLogKeepsTheMostRecentDraws) {
     EXPECT_EQ(device.GetCallCount(DeviceCall::DrawPrimitive), 5u);
 }
 
+TEST(RecordingDevice, WithDrawingOffDrawsAreCheckedButNotKept) {
+    RecordingDevice device(640, 480);
+    auto vb = MakeTriangleBuffer(device, 2);
+    device.SetFvf(kFvf);
+    device.SetStreamSource(vb.get(), sizeof(Vertex));
+    device.SetDrawingEnabled(false);
+    ASSERT_EQ(device.BeginScene(), kDeviceOk);
+    EXPECT_EQ(device.Clear(ClearFlags::Target, 0xFF112233u, 1.0f, 0), kDeviceOk);
+    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 3, 1), kDeviceOk);
+    EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 4, 1), kDeviceInvalidCall);
+    device.SetRenderState(RenderState::CullMode, CullMode::None);
+    EXPECT_EQ(device.GetDrawCount(), 0u);
+    EXPECT_EQ(device.GetLastClear().argb, 0u);
+
+    device.SetDrawingEnabled(true);
+    ASSERT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kDeviceOk);
+    ASSERT_EQ(device.GetDrawCount(), 1u);
+    EXPECT_EQ(device.GetLastDraw().state.Render(RenderState::CullMode), uint32_t(CullMode::None));
+}
+
 TEST(RecordingDevice, LostDeviceIsReportedUntilReset) {
     RecordingDevice device(640, 480);
     std::unique_ptr<VertexBuffer> dynamic;
