@@ -1,5 +1,5 @@
 // Collision detection over a battle-sized world: 200 hit-group roots with four sub-entities each
-// (1000 entities), the player's side against the enemies, plus the mouse pass. Also counts the
+// (1000 entities) around them, the player's side against the enemies, plus the mouse pass. Also counts the
 // heap allocations of the steady state, which must be none.
 
 #include <atomic>
@@ -48,17 +48,19 @@ struct World {
         std::mt19937 random(12345);
         // The playing field; ships and parts of 0.4 to 1.6 units.
         std::uniform_real_distribution<float> x(-12.0f, 12.0f), y(-35.0f, 2.0f), z(-3.0f, 3.0f),
-            size(0.2f, 0.8f);
+            size(0.2f, 0.8f), offset(-1.0f, 1.0f);
         for (int root = 0; root < 200; ++root) {
             const bool player = root % 5 == 0;
             CEntity* parent = nullptr;
+            // A ship and its parts, close together.
+            const Vec3 home{x(random), y(random), z(random)};
             for (int part = 0; part < 5; ++part) {
                 auto* entity = new CEntity();
                 entity->ownHitGroups =
                     player ? HitGroup::Zevezodoz | HitGroup::ZevezodozLaser : HitGroup::Enemy;
                 entity->collideHitGroups =
                     player ? HitGroup::Enemy | HitGroup::EnemyLaser : HitGroup::Zevezodoz;
-                const Vec3 centre{x(random), y(random), z(random)};
+                const Vec3 centre = home + Vec3{offset(random), offset(random), offset(random)};
                 const float half = size(random);
                 entity->worldBox = {centre - Vec3{half, half, half}, centre + Vec3{half, half, half}};
                 if (parent)

@@ -1,7 +1,7 @@
 #include "entities/HitManager.h"
 
 #include <algorithm>
-#include <utility>
+#include <limits>
 
 #include "log/DebugLog.h"
 #include "data/Broker.h"
@@ -19,6 +19,22 @@ bool IsFlat(const CEntity& entity) {
 bool BoxesTouch(const Box3& a, const Box3& b) noexcept {
     return a.vMin.x <= b.vMax.x && a.vMax.x >= b.vMin.x && a.vMin.y <= b.vMax.y && a.vMax.y >= b.vMin.y &&
            a.vMin.z <= b.vMax.z && a.vMax.z >= b.vMin.z;
+}
+
+// Grows `into` to take in each bound of `box`. Inverted boxes (the empty box) count with their
+// bounds as they are, which keeps every touch test of the parts true of the whole; a NaN bound
+// is passed over, as no part with one touches anything.
+void GrowBox(Box3& into, const Box3& box) noexcept {
+    const float mins[3] = {box.vMin.x, box.vMin.y, box.vMin.z};
+    const float maxs[3] = {box.vMax.x, box.vMax.y, box.vMax.z};
+    float* intoMins[3] = {&into.vMin.x, &into.vMin.y, &into.vMin.z};
+    float* intoMaxs[3] = {&into.vMax.x, &into.vMax.y, &into.vMax.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (mins[axis] < *intoMins[axis])
+            *intoMins[axis] = mins[axis];
+        if (maxs[axis] > *intoMaxs[axis])
+            *intoMaxs[axis] = maxs[axis];
+    }
 }
 
 } // namespace
@@ -47,9 +63,16 @@ bool enHitManager::GroupsAndVisibilityAllow(const CEntity& x, const CEntity& y) 
            x.effectiveVisible && y.effectiveVisible;
 }
 
+void enHitManager::AdjustTestBox(const CEntity&, Box3&) const {}
+
 void enHitManager::TestPair(CEntity& x, CEntity& y) {
-    if (GroupsAndVisibilityAllow(x, y))
-        TestBoxes(x, y, x.worldBox, y.worldBox);
+    if (!GroupsAndVisibilityAllow(x, y))
+        return;
+    Box3 xBox = x.worldBox;
+    Box3 yBox = y.worldBox;
+    AdjustTestBox(x, xBox);
+    AdjustTestBox(y, yBox);
+    TestBoxes(x, y, xBox, yBox);
 }
 
 void enHitManager::TestBoxes(CEntity& x, CEntity& y, const Box3& xBox, const Box3& yBox) {
@@ -83,19 +106,24 @@ void enHitManager::DetectHits(const std::vector<CEntity*>& hitEntities) {
     if (hitEntities.size() < 2)
         return;
     // Two trees can only hit where some visible entity of one collides with the groups of some
-    // visible entity of the other, so the pair of trees is skipped unless their unions of groups
-    // meet. The pairs that remain are tested in full, in the same order: the records are those
-    // of testing every pair.
+    // visible entity of the other, inside a box around the test boxes of those entities; a pair
+    // of trees whose unions of groups do not meet, or whose boxes do not touch, is skipped. The
+    // pairs that remain are tested in full, in the same order: the records are those of testing
+    // every pair.
     m_trees.clear();
     for (CEntity* root : hitEntities) {
         if (root->ownHitGroups == 0 || root->GetParent())
             continue;
-        tHitTree& tree = m_trees.emplace_back(tHitTree{root, 0, 0});
+        constexpr float kFar = std::numeric_limits<float>::infinity();
+        tHitTree& tree = m_trees.emplace_back(tHitTree{root, 0, 0, Box3{{kFar, kFar, kFar}, {-kFar, -kFar, -kFar}}});
         for (const CEntity* e = root; e; e = e->NextInSubtree(root)) {
-            if (e->effectiveVisible) {
-                tree.own |= e->ownHitGroups;
-                tree.collide |= e->collideHitGroups;
-            }
+            if (!e->effectiveVisible || (e->ownHitGroups | e->collideHitGroups) == 0)
+                continue;
+            tree.own |= e->ownHitGroups;
+            tree.collide |= e->collideHitGroups;
+            Box3 box = e->worldBox;
+            AdjustTestBox(*e, box);
+            GrowBox(tree.box, box);
         }
     }
     const size_t count = m_trees.size();
@@ -103,7 +131,7 @@ void enHitManager::DetectHits(const std::vector<CEntity*>& hitEntities) {
         const tHitTree& a = m_trees[i];
         for (size_t j = i + 1; j < count; ++j) {
             const tHitTree& b = m_trees[j];
-            if (((a.own & b.collide) | (a.collide & b.own)) != 0)
+            if (((a.own & b.collide) | (a.collide & b.own)) != 0 && BoxesTouch(a.box, b.box))
                 TestTrees(*a.root, *b.root);
         }
     }
@@ -186,19 +214,12 @@ uint32_t gaHitManager::GetGroupBit(std::string_view name) {
     return enHitManager::GetGroupBit(name);
 }
 
-void gaHitManager::TestPair(CEntity& x, CEntity& y) {
-    if (!GroupsAndVisibilityAllow(x, y))
-        return;
+void gaHitManager::AdjustTestBox(const CEntity& entity, Box3& box) const {
     // Enemy lasers are flat sheets of the playing field: they hit whatever overlaps in x and y.
-    Box3 xBox = x.worldBox;
-    Box3 yBox = y.worldBox;
-    for (auto [entity, box] : {std::pair{&x, &xBox}, std::pair{&y, &yBox}}) {
-        if (entity->ownHitGroups == HitGroup::EnemyLaser) {
-            box->vMin.z = -100.0f;
-            box->vMax.z = 100.0f;
-        }
+    if (entity.ownHitGroups == HitGroup::EnemyLaser) {
+        box.vMin.z = -100.0f;
+        box.vMax.z = 100.0f;
     }
-    TestBoxes(x, y, xBox, yBox);
 }
 
 namespace {

@@ -49,9 +49,10 @@ public:
     // The engine knows no group names: every name is logged as wrong and yields 0. The game's
     // manager supplies the table.
     [[nodiscard]] virtual uint32_t GetGroupBit(std::string_view name);
-    // Appends a record to the hits when the two entities' groups match and their world boxes
-    // touch (faces touching count). An override may add conditions but must keep the group
-    // and visibility rule: detection skips pairs of trees that cannot meet it.
+    // Appends a record to the hits when the two entities' groups match and their test boxes
+    // (AdjustTestBox) touch (faces touching count). An override may add conditions but must
+    // keep the group, visibility and box rule: detection skips pairs of trees that cannot meet
+    // it.
     virtual void TestPair(CEntity& x, CEntity& y);
 
     // Hits of the last detection; valid until the next detection or ClearHits.
@@ -72,16 +73,22 @@ public:
     void ClearHits() noexcept;
 
 protected:
+    // The box an entity is tested with, from its world box: the engine takes the world box as
+    // it is; the game widens it where a hit ignores an axis. Detection builds each tree's box
+    // from these, so the hook must give what TestPair uses.
+    virtual void AdjustTestBox(const CEntity& entity, Box3& box) const;
     // Pair test on boxes the caller may have adjusted; the group and visibility checks are done.
     void TestBoxes(CEntity& x, CEntity& y, const Box3& xBox, const Box3& yBox);
     [[nodiscard]] static bool GroupsAndVisibilityAllow(const CEntity& x, const CEntity& y) noexcept;
 
 private:
-    // A root of the hit list with the groups of the visible entities of its tree.
+    // A root of the hit list with the groups of the visible entities of its tree and a box
+    // around their test boxes (inverted when none can hit anything).
     struct tHitTree {
         CEntity* root;
         uint32_t own;
         uint32_t collide;
+        Box3 box;
     };
 
     void TestTrees(CEntity& a, CEntity& b);
@@ -99,5 +106,8 @@ public:
     ~gaHitManager() override = default;
 
     [[nodiscard]] uint32_t GetGroupBit(std::string_view name) override;
-    void TestPair(CEntity& x, CEntity& y) override;
+
+protected:
+    // Enemy lasers hit whatever overlaps them in x and y, at any depth.
+    void AdjustTestBox(const CEntity& entity, Box3& box) const override;
 };

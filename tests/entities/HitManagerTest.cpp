@@ -1,5 +1,6 @@
 #include "entities/HitManager.h"
 
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -322,8 +323,9 @@ TEST_F(HitManagerTest, SkippingTreesThatCannotMeetGivesTheRecordsOfTestingEveryP
                                HitGroup::Bonus | HitGroup::Zevezodoz,
                                HitGroup::All};
     std::mt19937 random(2024);
-    std::uniform_int_distribution<int> pick(0, 6), coin(0, 3), parts(0, 4);
+    std::uniform_int_distribution<int> pick(0, 6), coin(0, 3), parts(0, 4), oddBox(0, 19);
     std::uniform_real_distribution<float> where(-6.0f, 6.0f), size(0.2f, 2.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     size_t totalHits = 0;
     for (int scene = 0; scene < 40; ++scene) {
         std::vector<CEntity*> hitList;
@@ -331,11 +333,20 @@ TEST_F(HitManagerTest, SkippingTreesThatCannotMeetGivesTheRecordsOfTestingEveryP
         for (int r = 0; r < 25; ++r) {
             std::vector<CEntity*> tree;
             const int count = 1 + parts(random);
+            // Trees spread over a field, their parts around them; now and then a part far off,
+            // an empty box or one with a NaN bound.
+            const Vec3 home{where(random) * 2.0f, where(random) * 2.0f, where(random) * 2.0f};
             for (int i = 0; i < count; ++i) {
-                const Vec3 centre{where(random), where(random), where(random) * 10.0f};
+                const Vec3 centre = home + Vec3{where(random), where(random), where(random)} * 0.3f +
+                                    (oddBox(random) == 0 ? Vec3{0.0f, 30.0f, 0.0f} : Vec3{0.0f, 0.0f, 0.0f});
                 const float half = size(random);
-                CEntity* e = Make("E", groups[pick(random)], groups[pick(random)],
-                                  {centre - Vec3{half, half, half}, centre + Vec3{half, half, half}});
+                Box3 box{centre - Vec3{half, half, half}, centre + Vec3{half, half, half}};
+                const int odd = oddBox(random);
+                if (odd == 1)
+                    box = kEmptyBox;
+                else if (odd == 2)
+                    box.vMin.y = nan;
+                CEntity* e = Make("E", groups[pick(random)], groups[pick(random)], box);
                 e->bVisible = coin(random) != 0;
                 if (i > 0)
                     tree[std::uniform_int_distribution<size_t>(0, tree.size() - 1)(random)]->AddChild(e);
