@@ -30,6 +30,9 @@ struct tRunOptions {
     std::string replayFile; // the input of every frame step read from here, not the devices
     std::string screenshotFolder;
     int screenshotEvery = 0;
+    bool autopilot = false;      // the built-in player drives the input
+    int autopilotDifficulty = 1; // what it picks for a new game: 0 Cadet, 1 Pilot, 2 Ace
+    bool cheat = false;          // the built-in player uses the cheat keys
 };
 
 // The devices the frame can choose from: the GL device, and a reference device that draws

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/Autopilot.h"
 #include "core/Hash.h"
 #include "data/Broker.h"
 #include "data/GroupFile.h"
@@ -143,7 +144,11 @@ HResult CMyD3DApplication::InitApplication() {
     paint.type = WindowMessage::Paint;
     HandleWindowMessage(paint);
     // The device manager and, only if it started, the keyboard, mouse and joystick controllers.
-    StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile);
+    std::unique_ptr<CInputFrameSource> driver;
+    if (m_runOptions.autopilot)
+        driver = std::make_unique<CAutopilot>(
+            tAutopilotSettings{m_runOptions.autopilotDifficulty, m_runOptions.cheat});
+    StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile, std::move(driver));
     CAIPlayVideoFile::SetVideoPlayingHandler([](bool playing) {
         CD3DApplication::GetInstance().SetVideoPlaying(playing);
     });

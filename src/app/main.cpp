@@ -25,6 +25,10 @@ const char* const kUsage =
     "  --every N         screenshot interval in ticks (default 30)\n"
     "  --record FILE     write the input of every frame step to FILE\n"
     "  --replay FILE     play the input of every frame step back from FILE\n"
+    "  --autopilot [cadet|pilot|ace]\n"
+    "                    a built-in player plays through the menus and the game (a new game at\n"
+    "                    the difficulty named, pilot when none is)\n"
+    "  --cheat           the built-in player keeps its ship alive with the cheat keys\n"
     "  --help            this text\n"
     "  --version         the version\n";
 
@@ -59,7 +63,18 @@ std::string CheckRunPaths(const tRunOptions& options) {
         return "--record: the folder " + folderOf(options.recordFile).string() + " does not exist";
     if (!options.replayFile.empty() && !fs::is_regular_file(options.replayFile, error))
         return "--replay: there is no file " + options.replayFile;
+    if (!options.replayFile.empty() && options.autopilot)
+        return "--replay and --autopilot both want to drive the input";
     return {};
+}
+
+// The difficulty named by the autopilot's optional word, or -1 when the word names none.
+int ParseDifficulty(const char* word) {
+    const char* const names[] = {"cadet", "pilot", "ace"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(word, names[i]) == 0)
+            return i;
+    return -1;
 }
 
 // Joins the game's arguments into one command line, quoting words that hold spaces, so that
@@ -102,6 +117,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "VoidLancer: %s needs a positive number\n\n%s", arg, kUsage);
                 return 2;
             }
+        } else if (std::strcmp(arg, "--autopilot") == 0) {
+            options.autopilot = true;
+            if (hasValue) {
+                const int difficulty = ParseDifficulty(argv[i + 1]);
+                if (difficulty >= 0) {
+                    options.autopilotDifficulty = difficulty;
+                    ++i;
+                }
+            }
+        } else if (std::strcmp(arg, "--cheat") == 0) {
+            options.autopilot = options.cheat = true;
         } else if (std::strcmp(arg, "--screenshot") == 0 || std::strcmp(arg, "--record") == 0 ||
                    std::strcmp(arg, "--replay") == 0) {
             if (!hasValue) {

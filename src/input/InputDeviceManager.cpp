@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/InputFrameSource.h"
 #include "input/InputRecording.h"
 
 bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, int pictureHeight, float& x,
@@ -30,8 +31,8 @@ bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, i
 CInputDeviceManager::CInputDeviceManager() = default;
 
 CInputDeviceManager::~CInputDeviceManager() {
-    // The replayer points into the back end: it goes first.
-    m_replayer.reset();
+    // The frame source points into the back end: it goes first.
+    m_frameSource.reset();
     m_recorder.reset();
     if (m_keyboard)
         m_keyboard->Release();
@@ -57,8 +58,8 @@ int CInputDeviceManager::Init(std::unique_ptr<IInputBackend> backend) {
 void CInputDeviceManager::UpdateAll() {
     if (!m_backend)
         return;
-    if (m_replayer)
-        m_replayer->FeedFrame(*this);
+    if (m_frameSource)
+        m_frameSource->FeedFrame(*this);
     m_keyboard->Update();
     m_mouse->Update();
     m_joystick->Update();
@@ -87,12 +88,12 @@ bool CInputDeviceManager::AnyInput() const noexcept {
 }
 
 void CInputDeviceManager::OnKeyDownMessage() noexcept {
-    if (m_keyboard && !m_replayer)
+    if (m_keyboard && !m_frameSource)
         m_keyboard->SetKeyPressedFlag();
 }
 
 void CInputDeviceManager::OnCharacterMessage(char c) {
-    if (m_keyboard && !m_replayer)
+    if (m_keyboard && !m_frameSource)
         m_keyboard->AppendTypedChar(c);
 }
 
@@ -105,8 +106,8 @@ void CInputDeviceManager::SetRecorder(std::unique_ptr<CInputRecorder> recorder) 
     m_recorder = std::move(recorder);
 }
 
-void CInputDeviceManager::SetReplayer(std::unique_ptr<CInputReplayer> replayer) {
-    m_replayer = std::move(replayer);
+void CInputDeviceManager::SetFrameSource(std::unique_ptr<CInputFrameSource> source) {
+    m_frameSource = std::move(source);
 }
 
 bool CInputDeviceManager::GetPointerOnScreen(float& x, float& y) const noexcept {

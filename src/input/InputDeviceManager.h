@@ -10,8 +10,8 @@
 #include "core/Singleton.h"
 #include "input/InputDevice.h"
 
+class CInputFrameSource;
 class CInputRecorder;
-class CInputReplayer;
 
 // The game's virtual screen, which 2D positions (the cursor, the frontend) are given in.
 inline constexpr float kVirtualScreenWidth = 640.0f;
@@ -53,10 +53,10 @@ public:
     [[nodiscard]] bool IsInputBlocked() const noexcept { return m_bInputBlocked; }
     void SetInputBlocked(bool blocked) noexcept { m_bInputBlocked = blocked; }
 
-    // The window's key-down (and system key-down) message. Ignored while replaying.
+    // The window's key-down (and system key-down) message. Ignored while a frame source drives.
     void OnKeyDownMessage() noexcept;
-    // The window's character message: appends the byte to the typed text. Ignored while
-    // replaying.
+    // The window's character message: appends the byte to the typed text. Ignored while a frame
+    // source drives.
     void OnCharacterMessage(char c);
     // After the frame step's ticks: empties the typed text and the key-pressed flag.
     void ClearTypedText() noexcept;
@@ -82,9 +82,9 @@ public:
 
     // Every later UpdateAll writes its frame to the recorder.
     void SetRecorder(std::unique_ptr<CInputRecorder> recorder);
-    // Every later UpdateAll takes its frame from the replayer, whose back end must be the one
-    // given to Init; live window key messages are ignored from then on.
-    void SetReplayer(std::unique_ptr<CInputReplayer> replayer);
+    // Every later UpdateAll takes its frame from the source (a replay, the autopilot), whose
+    // back end must be the one given to Init; live window key messages are ignored from then on.
+    void SetFrameSource(std::unique_ptr<CInputFrameSource> source);
 
 private:
     bool m_bInputBlocked = false;
@@ -98,5 +98,5 @@ private:
     std::unique_ptr<CInputDeviceMouse> m_mouse;
     std::unique_ptr<CInputDeviceJoystick> m_joystick;
     std::unique_ptr<CInputRecorder> m_recorder;
-    std::unique_ptr<CInputReplayer> m_replayer;
+    std::unique_ptr<CInputFrameSource> m_frameSource;
 };

@@ -123,8 +123,7 @@ void CInputRecorder::WriteFrame(const CInputDeviceManager& manager) {
 }
 
 CInputReplayer::CInputReplayer(std::vector<uint8_t> data, std::string path)
-    : m_data(std::move(data)), m_path(std::move(path)), m_cursor(sizeof kMagic),
-      m_ownedBackend(std::make_unique<CScriptedInputBackend>()), m_backend(m_ownedBackend.get()) {}
+    : m_data(std::move(data)), m_path(std::move(path)), m_cursor(sizeof kMagic) {}
 
 std::unique_ptr<CInputReplayer> CInputReplayer::Load(const std::string& path) {
     std::vector<uint8_t> data;
@@ -136,17 +135,7 @@ std::unique_ptr<CInputReplayer> CInputReplayer::Load(const std::string& path) {
     return std::unique_ptr<CInputReplayer>(new CInputReplayer(std::move(data), path));
 }
 
-std::unique_ptr<IInputBackend> CInputReplayer::TakeBackend() {
-    return std::move(m_ownedBackend);
-}
-
-void CInputReplayer::FeedFrame(CInputDeviceManager& manager) {
-    if (CInputDeviceKeyboard* keyboard = manager.GetKeyboard())
-        keyboard->ClearTypedText();
-    for (eInputDeviceKind kind : kKinds)
-        std::memset(m_backend->GetRecord(kind), 0, GetStateSize(kind));
-    m_backend->SetLeftAltDown(false);
-    m_backend->SetPointer(false, tPointerState{});
+void CInputReplayer::FillFrame(CInputDeviceManager& manager) {
     if (m_bFailed || m_cursor >= m_data.size())
         return;
     if (DecodeFrame(manager)) {
@@ -157,10 +146,8 @@ void CInputReplayer::FeedFrame(CInputDeviceManager& manager) {
     CDebugLog::GetInstance().WriteLevel(
         1, "Error! Input recording \"%s\" is damaged at frame %d -- replay stops.", m_path.c_str(),
         m_framesFed + 1);
-    for (eInputDeviceKind kind : kKinds)
-        std::memset(m_backend->GetRecord(kind), 0, GetStateSize(kind));
-    if (CInputDeviceKeyboard* keyboard = manager.GetKeyboard())
-        keyboard->ClearTypedText();
+    // Nothing of the damaged frame is played.
+    ClearFrame(manager);
 }
 
 bool CInputReplayer::DecodeFrame(CInputDeviceManager& manager) {
@@ -173,7 +160,7 @@ bool CInputReplayer::DecodeFrame(CInputDeviceManager& manager) {
         !in.I32(pointer.clientHeight) || !in.U16(typedLength) || !in.Bytes(typedLength, typed))
         return false;
     for (eInputDeviceKind kind : kKinds) {
-        uint8_t* record = m_backend->GetRecord(kind);
+        uint8_t* record = Backend().GetRecord(kind);
         const size_t size = GetStateSize(kind);
         uint32_t count = 0;
         if (!in.U16(count) || count > size)
@@ -186,8 +173,8 @@ bool CInputReplayer::DecodeFrame(CInputDeviceManager& manager) {
             record[offset] = value;
         }
     }
-    m_backend->SetLeftAltDown((flags & kFlagLeftAlt) != 0);
-    m_backend->SetPointer((flags & kFlagPointer) != 0, pointer);
+    Backend().SetLeftAltDown((flags & kFlagLeftAlt) != 0);
+    Backend().SetPointer((flags & kFlagPointer) != 0, pointer);
     if (CInputDeviceKeyboard* keyboard = manager.GetKeyboard()) {
         for (uint32_t i = 0; i < typedLength; ++i)
             keyboard->AppendTypedChar(static_cast<char>(typed[i]));
@@ -197,18 +184,21 @@ bool CInputReplayer::DecodeFrame(CInputDeviceManager& manager) {
     return true;
 }
 
-int StartInputDevices(const std::string& recordPath, const std::string& replayPath) {
+int StartInputDevices(const std::string& recordPath, const std::string& replayPath,
+                      std::unique_ptr<CInputFrameSource> driver) {
     CInputDeviceManager& manager = CInputDeviceManager::GetInstance();
+    if (!driver && !replayPath.empty())
+        driver = CInputReplayer::Load(replayPath);
     int result = 0;
-    if (replayPath.empty()) {
+    if (driver) {
+        result = manager.Init(driver->TakeBackend());
+        manager.SetFrameSource(std::move(driver));
+    } else if (replayPath.empty()) {
         result = manager.Init(CreateSdlInputBackend());
-    } else if (std::unique_ptr<CInputReplayer> replayer = CInputReplayer::Load(replayPath)) {
-        result = manager.Init(replayer->TakeBackend());
-        manager.SetReplayer(std::move(replayer));
     } else {
         result = manager.Init(std::make_unique<CScriptedInputBackend>());
     }
-    // A replay may be recorded again: its frames are written as they are played.
+    // A driven run may be recorded too: its frames are written as they are played.
     if (!recordPath.empty())
         manager.SetRecorder(CInputRecorder::Create(recordPath));
     return result;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "input/InputFrameSource.h"
+
 class CInputDeviceManager;
-class CScriptedInputBackend;
-class IInputBackend;
 
 class CInputRecorder {
 public:
@@ -40,19 +40,17 @@ private:
     FILE* m_file;
 };
 
-class CInputReplayer {
+class CInputReplayer final : public CInputFrameSource {
 public:
     // Null (and an error line in the log) when the file cannot be read or is no recording.
     [[nodiscard]] static std::unique_ptr<CInputReplayer> Load(const std::string& path);
-    CInputReplayer(const CInputReplayer&) = delete;
-    CInputReplayer& operator=(const CInputReplayer&) = delete;
 
-    // The back end the frames are fed through; give it to the device manager's Init. Once.
-    [[nodiscard]] std::unique_ptr<IInputBackend> TakeBackend();
-    // Puts the next frame into the back end and the keyboard's typed text (start of UpdateAll).
-    // A damaged frame ends the replay with an error line; later frames read as no input.
-    void FeedFrame(CInputDeviceManager& manager);
     [[nodiscard]] int GetFramesFed() const noexcept { return m_framesFed; }
+
+protected:
+    // The next recorded frame. A damaged frame ends the replay with an error line; later
+    // frames read as no input.
+    void FillFrame(CInputDeviceManager& manager) override;
 
 private:
     CInputReplayer(std::vector<uint8_t> data, std::string path);
@@ -63,12 +61,11 @@ private:
     size_t m_cursor;
     int m_framesFed = 0;
     bool m_bFailed = false;
-    std::unique_ptr<CScriptedInputBackend> m_ownedBackend;
-    CScriptedInputBackend* m_backend; // owned by the device manager once taken
 };
 
-// What InitApplication calls to start the input device manager: the SDL back end, or the frames
-// of `replayPath` when that is not empty (a replay that cannot be read runs with no input); the
-// frames are recorded to `recordPath` when that is not empty, replayed ones too. Returns the
-// manager's Init result.
-int StartInputDevices(const std::string& recordPath, const std::string& replayPath);
+// What InitApplication calls to start the input device manager: the frames of `driver` when
+// one is given, else of `replayPath` when that is not empty (a replay that cannot be read runs
+// with no input), else the SDL back end; the frames are recorded to `recordPath` when that is
+// not empty, driven ones too. Returns the manager's Init result.
+int StartInputDevices(const std::string& recordPath, const std::string& replayPath,
+                      std::unique_ptr<CInputFrameSource> driver = nullptr);

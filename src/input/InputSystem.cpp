@@ -1,11 +1,13 @@
 #include "input/InputSystem.h"
 
 #include "input/InputControllerManager.h"
+#include "input/InputFrameSource.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputRecording.h"
 
-bool StartInput(tActionState& record, const std::string& recordFile, const std::string& replayFile) {
-    if (StartInputDevices(recordFile, replayFile) != 0)
+bool StartInput(tActionState& record, const std::string& recordFile, const std::string& replayFile,
+                std::unique_ptr<CInputFrameSource> driver) {
+    if (StartInputDevices(recordFile, replayFile, std::move(driver)) != 0)
         return false;
     return CInputControllerManager::GetInstance().Init(record);
 }

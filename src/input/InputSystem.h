@@ -1,7 +1,7 @@
 #pragma once
 
 // What the application frame calls to run input, in its order:
-//   InitApplication:          StartInput(m_actions, recordFile, replayFile)
+//   InitApplication:          StartInput(m_actions, recordFile, replayFile[, driver])
 //   UpdateFrame, first:       UpdateInputFrame(m_actions)   (steps 1-5 of the frame's input)
 //   key-down / system key:    CInputDeviceManager::GetInstance().OnKeyDownMessage()
 //   character message:        CInputDeviceManager::GetInstance().OnCharacterMessage(byte)
@@ -13,14 +13,19 @@
 // Readers of the actions that cannot reach the application (behaviours) use
 // CInputControllerManager::GetInstance().GetActionState().
 
+#include <memory>
 #include <string>
 
 #include "input/ActionState.h"
 
-// Starts the device manager (SDL devices; recorded to `recordFile`, or the frames of
-// `replayFile` instead of the devices, when not empty) and, only if it started, the controllers
-// writing into `record`, which must outlive them. False when no input could be started.
-bool StartInput(tActionState& record, const std::string& recordFile, const std::string& replayFile);
+class CInputFrameSource;
+
+// Starts the device manager (SDL devices; or the frames of `driver`, or else of `replayFile`
+// when not empty, instead of the devices; recorded to `recordFile` when not empty) and, only if
+// it started, the controllers writing into `record`, which must outlive them. False when no
+// input could be started.
+bool StartInput(tActionState& record, const std::string& recordFile, const std::string& replayFile,
+                std::unique_ptr<CInputFrameSource> driver = nullptr);
 
 // The input part of UpdateFrame, once per frame step before the tick: the devices are read,
 // the record cleared and refilled by the controllers, the keyboard and developer axes derived

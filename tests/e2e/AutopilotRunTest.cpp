@@ -1,0 +1,168 @@
+// The built game played by its own autopilot, through the input devices like a player: from a
+// first start through the menus into the game, on every difficulty; the whole game with the cheat
+// keys; a recorded run replayed; an hour of play watched for memory.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/BinaryXml.h"
+#include "data/Xml.h"
+#include "support/GameRun.h"
+#include "support/XmlFixture.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kUserFolder = "data/Quillon Games/VoidLancer/1.0";
+
+class AutopilotRun : public GameRunTest {
+protected:
+    // Nothing in the player's folder: a first start.
+    void ForgetThePlayer() { stdfs::remove_all(stdfs::path(game.Host()) / "data"); }
+    // The log level at which scenes and levels are logged.
+    void LogScenesAndLevels() { WriteUserOptions(R"(<Options><iDebugInfoLevel Value="2"/></Options>)"); }
+
+    // A binary file of the game or the player's folder, read back as a tree; null when missing.
+    [[nodiscard]] std::unique_ptr<enXml> ReadLbm(const std::string& relative) const {
+        if (!game.Has(relative))
+            return nullptr;
+        const std::string bytes = game.ReadText(relative);
+        return ParseBinaryXml(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    // The saved game of the autopilot's player, or null.
+    [[nodiscard]] const enXml* FindAutopilotProfile(const enXml& profiles) const {
+        std::string name;
+        for (const enXml* record = profiles.GetFirstChild(); record; record = record->GetNextSibling())
+            if (record->GetStringAttribute("Name", name) && name == "Autopilot")
+                return record;
+        return nullptr;
+    }
+};
+
+TEST_F(AutopilotRun, AFirstStartGoesThroughTheMenusIntoTheGameAndLeavesASavedProfile) {
+    ForgetThePlayer();
+    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 30000"), 0) << game.ReadText("out.txt");
+
+    const std::unique_ptr<enXml> profiles = ReadLbm(std::string(kUserFolder) + "/Profiles/Profiles.lbm");
+    ASSERT_NE(profiles, nullptr) << "no saved games written";
+    const enXml* profile = FindAutopilotProfile(*profiles);
+    ASSERT_NE(profile, nullptr) << "no game saved under the name typed in the new-game dialog";
+    int world = 0, episode = 0;
+    ASSERT_TRUE(profile->GetIntAttribute("iWorld", world) && profile->GetIntAttribute("iEpisode", episode));
+    // Progress is recorded on clearing an episode and again on leaving the trader for the
+    // next one; past the first episode of the first world means both happened.
+    EXPECT_TRUE(world > 1 || episode >= 2) << "world " << world << ", episode " << episode;
+    EXPECT_TRUE(game.Has(std::string(kUserFolder) + "/HighScores/HighScores.lbm"));
+}
+
+// Honest play on every difficulty: the first episode cleared, the trader visited, the second
+// episode begun, without a game over on the way.
+TEST_F(AutopilotRun, EveryDifficultyReachesTheSecondEpisodeThroughTheTrader) {
+    const struct {
+        const char* word;
+        int difficulty;
+    } cases[] = {{"cadet", 0}, {"pilot", 1}, {"ace", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ForgetThePlayer();
+        LogScenesAndLevels();
+        ASSERT_EQ(Run(std::string("--headless --fixed-step --ticks 4000 --autopilot ") + c.word), 0)
+            << game.ReadText("out.txt");
+        const std::string log = ReadAllLogs();
+        ExpectInOrder(log, {"Load scene: StartUp.xml.", "Load scene: Game.xml.", "Load level: World 1, Episode 1",
+                            "Load scene: Vendor.xml.", "Load level: World 1, Episode 2"});
+        const std::size_t second = log.find("Load level: World 1, Episode 2");
+        EXPECT_EQ(log.rfind("Load scene: GameOver.xml.", second), std::string::npos) << "lost the game";
+        const std::unique_ptr<enXml> profiles = ReadLbm(std::string(kUserFolder) + "/Profiles/Profiles.lbm");
+        ASSERT_NE(profiles, nullptr);
+        const enXml* profile = FindAutopilotProfile(*profiles);
+        ASSERT_NE(profile, nullptr);
+        int difficulty = -1;
+        EXPECT_TRUE(profile->GetIntAttribute("iDifficulty", difficulty));
+        EXPECT_EQ(difficulty, c.difficulty);
+    }
+}
+
+// The whole game with the cheat keys: every episode the content ships is played in order, and
+// with all fifty shipped the game ends on its finishing screen, marked as cheated and kept out
+// of the high scores. Content still missing a level stops the game at that level, and there only.
+TEST_F(AutopilotRun, WithTheCheatKeysTheWholeShippedGameIsPlayedToItsEnd) {
+    const char* source = std::getenv("VL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 120000"), 0) << game.ReadText("out.txt");
+    const std::string log = ReadAllLogs();
+
+    std::size_t at = 0;
+    bool missing = false;
+    char line[64];
+    for (int world = 1; world <= 5 && !missing; ++world) {
+        for (int episode = 1; episode <= 10 && !missing; ++episode) {
+            SCOPED_TRACE(std::to_string(world) + "," + std::to_string(episode));
+            std::snprintf(line, sizeof line, "Load level: World %d, Episode %d", world, episode);
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "not played, or out of order";
+            std::snprintf(line, sizeof line, "%s/content/Levels/e%dl%d.xml", source, world, episode);
+            missing = !stdfs::exists(line);
+            std::snprintf(line, sizeof line, "Error! Failed to load level: World %d, Episode %d.", world, episode);
+            const std::size_t failed = log.find(line, at);
+            EXPECT_EQ(failed != std::string::npos, missing) << "a shipped level failed to load, or a missing one did not";
+        }
+    }
+    if (missing)
+        return; // the content ends here: nothing further can be played
+    EXPECT_NE(log.find("Load scene: GameFinish.xml.", at), std::string::npos) << "the game did not finish";
+    const std::unique_ptr<enXml> broker = ReadLbm("Broker.lbm");
+    ASSERT_NE(broker, nullptr);
+    EXPECT_TRUE(broker->GetBoolSubParameterDefault("Zevezodoz\\State\\bCheater", false));
+    const std::unique_ptr<enXml> scores = ReadLbm(std::string(kUserFolder) + "/HighScores/HighScores.lbm");
+    ASSERT_NE(scores, nullptr);
+    EXPECT_EQ(scores->GetFirstChild(), nullptr) << "a cheater's score entered the table";
+}
+
+// A run's own log with the clock taken out of every line.
+std::string Untimed(const std::string& log) {
+    static const std::regex clock(R"(\(\d\d:\d\d:\d\d\.\d\d\d\): )");
+    return std::regex_replace(log, clock, ": ");
+}
+
+TEST_F(AutopilotRun, ARecordedRunReplaysToTheSameLogAndTheSameBroker) {
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 2500 --autopilot --record run.vlin"), 0) << game.ReadText("out.txt");
+    const std::string recordedLog = Untimed(ReadAllLogs());
+    const std::string recordedBroker = game.ReadText("Broker.lbm");
+    ASSERT_NE(recordedLog.find("Load scene: Vendor.xml."), std::string::npos) << "the run shows too little";
+
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    stdfs::remove(game.HostFile("Broker.lbm"));
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 2500 --replay run.vlin"), 0) << game.ReadText("out.txt");
+    EXPECT_EQ(Untimed(ReadAllLogs()), recordedLog);
+    EXPECT_EQ(game.ReadText("Broker.lbm"), recordedBroker);
+}
+
+// An hour of game time: after the first minute the game's resident memory grows by less than a
+// megabyte. Both runs play the same first minute (the autopilot is deterministic); the peak of
+// the hour's run may exceed the minute's by no more.
+TEST_F(AutopilotRun, AnHourOfPlayKeepsItsMemory) {
+    long minutePeak = 0, hourPeak = 0;
+    ForgetThePlayer();
+    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 1800", &minutePeak), 0);
+    ForgetThePlayer();
+    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 108000", &hourPeak), 0);
+    std::printf("resident memory peak: %ld KB after a minute, %ld KB after an hour\n", minutePeak, hourPeak);
+    EXPECT_LT(hourPeak - minutePeak, 1024) << minutePeak << " KB -> " << hourPeak << " KB";
+}
+
+} // namespace
