@@ -22,6 +22,7 @@
 #include "input/InputSystem.h"
 #include "log/DebugLog.h"
 #include "log/ExternalDebug.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -314,8 +315,16 @@ void CMyD3DApplication::GameTick() {
     // Each tick sees only the characters and key presses that arrived since the previous one.
     CInputDeviceManager::GetInstance().ClearTypedText();
 
-    ++m_tickCount;
+    if (++m_tickCount == 1)
+        m_firstTickSeconds = Clock::Seconds();
     if (m_runOptions.tickLimit > 0 && m_tickCount == m_runOptions.tickLimit) {
+        // What a run of set length did, for whoever started it: its speed once started (the
+        // start-up left out) and the memory it holds now.
+        const double seconds = Clock::Seconds() - m_firstTickSeconds;
+        std::printf("VoidLancer: %d ticks in %.2f s after the first (%.0f ticks/s), %ld KB resident\n",
+                    m_tickCount, seconds, seconds > 0.0 ? (m_tickCount - 1) / seconds : 0.0,
+                    Process::GetResidentKilobytes());
+        std::fflush(stdout);
         tWindowMessage close;
         close.type = WindowMessage::Close;
         PostWindowMessage(close);

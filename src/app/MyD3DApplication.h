@@ -88,5 +88,6 @@ private:
     int m_tickCount = 0;
     int m_simulatedTickCount = 0;
     int m_lastScreenshotTick = -1;
+    double m_firstTickSeconds = 0.0;
     bool m_bScreenshotFailureLogged = false;
 };

@@ -1,7 +1,6 @@
 #include "input/InputSystem.h"
 
 #include "input/InputControllerManager.h"
-#include "input/InputFrameSource.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputRecording.h"
 

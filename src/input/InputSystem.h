@@ -17,8 +17,7 @@
 #include <string>
 
 #include "input/ActionState.h"
-
-class CInputFrameSource;
+#include "input/InputFrameSource.h"
 
 // Starts the device manager (SDL devices; or the frames of `driver`, or else of `replayFile`
 // when not empty, instead of the devices; recorded to `recordFile` when not empty) and, only if

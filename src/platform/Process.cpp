@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,17 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 
 bool ShellOpen(const std::string& target) {
     return StartDetached("xdg-open", {target});
+}
+
+long GetResidentKilobytes() {
+    // statm: total program size, then resident pages.
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 } // namespace Process

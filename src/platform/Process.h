@@ -1,7 +1,7 @@
 #pragma once
 
-// Starting other programs. Started programs run detached: they outlive nothing of ours, leave
-// no zombie behind and are never waited for.
+// Starting other programs, and what this process holds. Started programs run detached: they
+// outlive nothing of ours, leave no zombie behind and are never waited for.
 
 #include <string>
 #include <vector>
@@ -17,5 +17,8 @@ namespace Process {
 
 // The desktop's "open" for a file or a URL (xdg-open).
 bool ShellOpen(const std::string& target);
+
+// This process's resident memory in kilobytes; 0 when the system does not say.
+[[nodiscard]] long GetResidentKilobytes();
 
 } // namespace Process

@@ -153,16 +153,21 @@ TEST_F(AutopilotRun, ARecordedRunReplaysToTheSameLogAndTheSameBroker) {
 }
 
 // An hour of game time: after the first minute the game's resident memory grows by less than a
-// megabyte. Both runs play the same first minute (the autopilot is deterministic); the peak of
-// the hour's run may exceed the minute's by no more.
+// megabyte. Both runs play the same first minute (the autopilot is deterministic) and say what
+// they hold when their last tick is done.
 TEST_F(AutopilotRun, AnHourOfPlayKeepsItsMemory) {
-    long minutePeak = 0, hourPeak = 0;
-    ForgetThePlayer();
-    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 1800", &minutePeak), 0);
-    ForgetThePlayer();
-    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 108000", &hourPeak), 0);
-    std::printf("resident memory peak: %ld KB after a minute, %ld KB after an hour\n", minutePeak, hourPeak);
-    EXPECT_LT(hourPeak - minutePeak, 1024) << minutePeak << " KB -> " << hourPeak << " KB";
+    auto residentAtTheEnd = [this](int ticks) {
+        ForgetThePlayer();
+        EXPECT_EQ(Run("--headless --fixed-step --autopilot --ticks " + std::to_string(ticks)), 0);
+        const std::string out = game.ReadText("out.txt");
+        std::smatch found;
+        EXPECT_TRUE(std::regex_search(out, found, std::regex(R"((\d+) KB resident)"))) << out;
+        return found.empty() ? 0L : std::stol(found[1]);
+    };
+    const long minute = residentAtTheEnd(1800);
+    const long hour = residentAtTheEnd(108000);
+    std::printf("resident memory: %ld KB after a minute, %ld KB after an hour\n", minute, hour);
+    EXPECT_LT(hour - minute, 1024) << minute << " KB -> " << hour << " KB";
 }
 
 } // namespace

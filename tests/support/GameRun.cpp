@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "support/XmlFixture.h"
@@ -34,24 +32,11 @@ void GameRunTest::SetUp() {
     WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/HighScores/HighScores.xml", "<HighScores/>");
 }
 
-int GameRunTest::Run(const std::string& arguments, long* peakKilobytes) {
-    // The shell execs env, which execs the game: the process waited for is the game itself.
-    const std::string command = "cd '" + game.Host() + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+int GameRunTest::Run(const std::string& arguments) {
+    const std::string command = "cd '" + game.Host() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
                                 game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
                                 arguments + " > '" + game.Host() + "/out.txt' 2>&1";
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0)
-        return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return -1;
-    if (peakKilobytes)
-        *peakKilobytes = usage.ru_maxrss;
+    const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -14,9 +14,8 @@ class GameRunTest : public ::testing::Test {
 protected:
     void SetUp() override;
     // Runs the game with `arguments` from its folder, without a display; its output goes to
-    // out.txt. Returns the exit code. `peakKilobytes`, when given, receives the largest resident
-    // memory the game's process had.
-    int Run(const std::string& arguments, long* peakKilobytes = nullptr);
+    // out.txt. Returns the exit code.
+    int Run(const std::string& arguments);
     // Options.xml in the per-user folder, as the game reads it at start.
     void WriteUserOptions(const std::string& xml);
     // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
