@@ -1,7 +1,12 @@
 #include "app/Autopilot.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "data/Broker.h"
+#include "entities/Entity.h"
 #include "frontend/AIPlayVideoFile.h"
+#include "frontend/FrontendElement.h"
 #include "frontend/FrontendManager.h"
 #include "game/GameManager.h"
 #include "input/InputDeviceManager.h"
@@ -57,13 +62,78 @@ void CAutopilot::FillFrame(CInputDeviceManager& manager) {
             keyboard->SetKeyPressedFlag();
 }
 
-void CAutopilot::Press(const std::string& activeId, const char* controlId) {
+bool CAutopilot::Press(const std::string& activeId, const char* controlId) {
     if (!TapReady())
-        return;
-    if (EqualsId(activeId, controlId))
+        return false;
+    if (EqualsId(activeId, controlId)) {
         Tap(kScanEnter, kMenuPause);
-    else
-        Tap(kScanTab, kMenuPause);
+        return true;
+    }
+    Tap(kScanTab, kMenuPause);
+    return false;
+}
+
+const CAIFrontendControl* CAutopilot::FindShown(const char* controlId) const {
+    // Looked up by hand: the manager's own lookup logs every miss, and a missing control is an
+    // answer here.
+    for (const CAIFrontendControl* control : CFrontendManager::GetInstance().GetControls())
+        if (EqualsId(control->GetID(), controlId))
+            return control;
+    return nullptr;
+}
+
+int CAutopilot::ReadNumberShown(const char* controlId) const {
+    const CAIFrontendControl* control = FindShown(controlId);
+    const CEntity* entity = control ? control->GetEntity() : nullptr;
+    if (!entity)
+        return -1;
+    // The first run of digits in the text, as a reader takes a price off the screen.
+    const std::string& text = entity->GetText();
+    const size_t digits = text.find_first_of("0123456789");
+    return digits == std::string::npos ? -1 : std::atoi(text.c_str() + digits);
+}
+
+void CAutopilot::Shop(const std::string& activeId) {
+    char id[32];
+    // Each step is one press, made at most once a visit; a step whose button cannot be
+    // pressed (missing, disabled) is passed over.
+    for (;;) {
+        switch (m_shopStep) {
+        case 0: { // mend the hull
+            float health = 100.0f;
+            GetBroker().GetFloatSubParameter("Zevezodoz\\HitPoints\\fSummary", health);
+            const CAIFrontendControl* repair = FindShown("Shop\\Armor\\RepairAll");
+            if (health < 100.0f && repair && repair->IsFocusable()) {
+                if (Press(activeId, "Shop\\Armor\\RepairAll"))
+                    ++m_shopStep;
+                return;
+            }
+            break;
+        }
+        case 1: { // the next level of the laser in hand, when the money left covers it
+            int laser = 0;
+            GetBroker().GetIntSubParameter("Zevezodoz\\Weapons\\iLaserType", laser);
+            std::snprintf(id, sizeof id, "Shop\\Laser%dCost", laser + 1);
+            const int cost = ReadNumberShown(id);
+            const int money = ReadNumberShown("Shop\\Money");
+            std::snprintf(id, sizeof id, "Shop\\Laser%d\\Buy", laser + 1);
+            const CAIFrontendControl* buy = FindShown(id);
+            if (cost > 0 && money >= cost && buy && buy->IsFocusable()) {
+                if (Press(activeId, id))
+                    ++m_shopStep;
+                return;
+            }
+            break;
+        }
+        case 2: // take it all
+            if (Press(activeId, "Shop\\Buy"))
+                ++m_shopStep;
+            return;
+        default:
+            return;
+        }
+        ++m_shopStep;
+    }
 }
 
 bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
@@ -71,6 +141,8 @@ bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
     const gaGameManager& game = gaGameManager::GetInstance();
     const bool clip = CAIPlayVideoFile::GetShowing() != nullptr;
     const bool menus = frontend && frontend->IsRunning();
+    if (!menus || !EqualsId(frontend->GetCurrentDialogID(), "Shop"))
+        m_shopStep = 0; // the next visit to the shop starts over
     const bool playing = game.GetWorldNumber() >= 1 && game.GetWorldNumber() <= 5;
     if (!clip && !menus && playing)
         return false;
@@ -105,6 +177,8 @@ bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
         } else {
             Press(active, "NewGame\\Ok");
         }
+    } else if (EqualsId(dialog, "Shop")) {
+        Shop(active);
     } else if (EqualsId(dialog, "ReplaceProfile")) {
         Press(active, "ReplaceProfile\\Yes");
     } else if (EqualsId(dialog, "GameOver")) {

@@ -24,6 +24,8 @@ struct tAutopilotSettings {
     bool cheat = false; // keep the ship alive with the cheat keys
 };
 
+class CAIFrontendControl;
+
 class CAutopilot final : public CInputFrameSource {
 public:
     // The name it types for a new game.
@@ -53,8 +55,13 @@ private:
 
     // The menus, splash screens and clips: true when one of them had the hands this frame step.
     bool PlayMenus(CInputDeviceManager& manager);
-    // Moves the focus to `controlId` with Tab and presses it with Enter.
-    void Press(const std::string& activeId, const char* controlId);
+    // Moves the focus to `controlId` with Tab and presses it with Enter: true on the press.
+    bool Press(const std::string& activeId, const char* controlId);
+    // The shop: mend the hull, buy the next laser level when the money covers it, then buy.
+    void Shop(const std::string& activeId);
+    [[nodiscard]] const CAIFrontendControl* FindShown(const char* controlId) const;
+    // The number a control shows (a price, the money), -1 when it shows none.
+    [[nodiscard]] int ReadNumberShown(const char* controlId) const;
 
     // In the game: looks at the field, steers, shoots, switches weapons, keeps the cheats on.
     void Fly();
@@ -69,6 +76,7 @@ private:
     CScriptedInputBackend* m_hands = nullptr;
     int m_tapCooldown = 0;
     bool m_anyKeyDown = false;
+    int m_shopStep = 0;
     int m_rocketCooldown = 0;
     int m_switchCooldown = 0;
 
