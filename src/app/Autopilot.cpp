@@ -140,7 +140,9 @@ bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
     const CFrontendManager* frontend = CFrontendManager::PeekInstance();
     const gaGameManager& game = gaGameManager::GetInstance();
     const bool clip = CAIPlayVideoFile::GetShowing() != nullptr;
-    const bool menus = frontend && frontend->IsRunning();
+    // The trader's screen is up while the game runs, without the menus being started.
+    const bool menus = frontend && (frontend->IsRunning() || (EqualsId(frontend->GetCurrentDialogID(), "Shop") &&
+                                                              FindShown("Shop\\Buy") != nullptr));
     if (!menus || !EqualsId(frontend->GetCurrentDialogID(), "Shop"))
         m_shopStep = 0; // the next visit to the shop starts over
     const bool playing = game.GetWorldNumber() >= 1 && game.GetWorldNumber() <= 5;

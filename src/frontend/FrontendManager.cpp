@@ -221,6 +221,8 @@ void CFrontendManager::Stop() {
     GetBroker().SetStringSubParameter("Frontend\\sLastShownDialogID", m_currentDialogId);
     HideAllDialogs();
     DeactivateDialog();
+    // A focus left on a hidden menu would keep a later screen (the trader's) from taking it.
+    DeactivateActiveControl();
     SetCursorVisible(false);
     bRunning = false;
 }
