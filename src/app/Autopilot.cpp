@@ -17,6 +17,8 @@ constexpr int kScanBackspace = 14;
 
 // Frame steps to leave between two menu presses, so each one lands on a settled screen.
 constexpr int kMenuPause = 4;
+// Twice round the trader's screen: a button the focus has not reached by then never will be.
+constexpr int kShopTabsBeforeGivingUp = 80;
 // Clips and picture sequences: a key now and then skips them.
 constexpr int kSkipPause = 8;
 
@@ -93,6 +95,15 @@ int CAutopilot::ReadNumberShown(const char* controlId) const {
     return digits == std::string::npos ? -1 : std::atoi(text.c_str() + digits);
 }
 
+bool CAutopilot::PressInShop(const std::string& activeId, const char* controlId) {
+    if (!TapReady())
+        return false;
+    if (!Press(activeId, controlId) && ++m_shopTabs < kShopTabsBeforeGivingUp)
+        return false;
+    m_shopTabs = 0;
+    return true;
+}
+
 void CAutopilot::Shop(const std::string& activeId) {
     char id[32];
     // Each step is one press, made at most once a visit; a step whose button cannot be
@@ -104,7 +115,7 @@ void CAutopilot::Shop(const std::string& activeId) {
             GetBroker().GetFloatSubParameter("Zevezodoz\\HitPoints\\fSummary", health);
             const CAIFrontendControl* repair = FindShown("Shop\\Armor\\RepairAll");
             if (health < 100.0f && repair && repair->IsFocusable()) {
-                if (Press(activeId, "Shop\\Armor\\RepairAll"))
+                if (PressInShop(activeId, "Shop\\Armor\\RepairAll"))
                     ++m_shopStep;
                 return;
             }
@@ -119,15 +130,18 @@ void CAutopilot::Shop(const std::string& activeId) {
             std::snprintf(id, sizeof id, "Shop\\Laser%d\\Buy", laser + 1);
             const CAIFrontendControl* buy = FindShown(id);
             if (cost > 0 && money >= cost && buy && buy->IsFocusable()) {
-                if (Press(activeId, id))
+                if (PressInShop(activeId, id))
                     ++m_shopStep;
                 return;
             }
             break;
         }
-        case 2: // take it all
-            if (Press(activeId, "Shop\\Buy"))
+        case 2: // take it all; a Buy the focus cannot reach leaves the trader empty-handed
+            if (PressInShop(activeId, "Shop\\Buy")) {
+                if (!EqualsId(activeId, "Shop\\Buy"))
+                    Tap(kScanEscape, kMenuPause);
                 ++m_shopStep;
+            }
             return;
         default:
             return;
@@ -143,8 +157,10 @@ bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
     // The trader's screen is up while the game runs, without the menus being started.
     const bool menus = frontend && (frontend->IsRunning() || (EqualsId(frontend->GetCurrentDialogID(), "Shop") &&
                                                               FindShown("Shop\\Buy") != nullptr));
-    if (!menus || !EqualsId(frontend->GetCurrentDialogID(), "Shop"))
+    if (!menus || !EqualsId(frontend->GetCurrentDialogID(), "Shop")) {
         m_shopStep = 0; // the next visit to the shop starts over
+        m_shopTabs = 0;
+    }
     const bool playing = game.GetWorldNumber() >= 1 && game.GetWorldNumber() <= 5;
     if (!clip && !menus && playing)
         return false;

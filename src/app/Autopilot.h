@@ -59,6 +59,9 @@ private:
     bool Press(const std::string& activeId, const char* controlId);
     // The shop: mend the hull, buy the next laser level when the money covers it, then buy.
     void Shop(const std::string& activeId);
+    // Press() for one shopping step; true also when the focus never reaches the button (the
+    // step is then given up).
+    bool PressInShop(const std::string& activeId, const char* controlId);
     [[nodiscard]] const CAIFrontendControl* FindShown(const char* controlId) const;
     // The number a control shows (a price, the money), -1 when it shows none.
     [[nodiscard]] int ReadNumberShown(const char* controlId) const;
@@ -77,6 +80,7 @@ private:
     int m_tapCooldown = 0;
     bool m_anyKeyDown = false;
     int m_shopStep = 0;
+    int m_shopTabs = 0; // focus moves made for the current shopping step
     int m_rocketCooldown = 0;
     int m_switchCooldown = 0;
 

@@ -112,6 +112,12 @@ bool CFrontendManager::UnregisterControl(CAIFrontendControl* control) {
             control->GetID().c_str());
         return false;
     }
+    // A control that goes away takes its focus and press with it: a later screen may reuse its
+    // ID, and its control must not inherit a focus it never took.
+    if (FindControlQuiet(m_activeControlId) == control)
+        m_activeControlId.clear();
+    if (FindControlQuiet(m_pressedControlId) == control)
+        m_pressedControlId.clear();
     m_controls.erase(it);
     return true;
 }

@@ -336,9 +336,9 @@ void CAIShopDialog::Tick() {
     if (entity && !entity->bVisible) {
         frontend.DeactivateDialog();
         frontend.ActivateDialog(sID);
-    } else if (bActive && frontend.GetActiveControlID().empty()) {
-        // Shown after it was activated, or its focused button was just switched off: keys and a
-        // gamepad need a focused control to go on.
+    } else if (bActive) {
+        // Shown after it was activated, its focused button just switched off, or the focus left
+        // on another screen's control (a hidden prompt): keys and a gamepad need one of ours.
         FocusFirstControl();
     }
     HandleEscape();
