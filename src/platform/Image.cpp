@@ -171,8 +171,7 @@ bool TgaTooShort(const uint8_t* b, size_t size) {
     return size < need;
 }
 
-// Uncompressed BMPs only (BI_RGB, BI_BITFIELDS; the 12-byte core header or one of 40 bytes or
-// more); stb_image judges the compressed ones.
+// The 12-byte core header or one of 40 bytes or more.
 bool BmpTooShort(const uint8_t* b, size_t size) {
     if (size < 26)
         return true;
@@ -186,9 +185,11 @@ bool BmpTooShort(const uint8_t* b, size_t size) {
     } else if (header >= 40) {
         if (size < 54)
             return true;
+        // stb_image refuses run-length BMPs and reads any compression field it does not
+        // refuse (a negative one, say) as plain rows, so those are measured as plain rows.
         uint32_t compression = Read32(b + 30);
-        if (compression != 0 && compression != 3)
-            return false;
+        if (compression == 1 || compression == 2)
+            return true;
         width = static_cast<int32_t>(Read32(b + 18));
         height = static_cast<int32_t>(Read32(b + 22));
         bits = Read16(b + 28);

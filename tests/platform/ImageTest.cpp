@@ -220,6 +220,12 @@ TEST(Image, MalformedFilesFailCleanly) {
          "BMP info header cut short, claiming 7426 x 2560"},
         {{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x80, 0x3E, 0x80, 0x3E, 1, 0, 24, 0},
          "BMP core header claiming 16000 x 16000 with no pixels"},
+        {[] {
+             auto bmp = MakeBmp24(975, 4099, {});
+             Put32(bmp, 30, 0xD1D1D100); // a compression field stb_image reads as plain rows
+             return bmp;
+         }(),
+         "BMP with an odd compression field and no pixels"},
     };
     RecordingDevice device(64, 64);
     for (const Case& c : cases) {
