@@ -10,21 +10,10 @@ Run from anywhere after changing a table; the written files are committed."""
 import os
 from xml.sax.saxutils import quoteattr
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content')
+from contentxml import ROOT, Writer, attrs, replace_block, sub
+
 ENTITIES = os.path.join(ROOT, 'Entities')
-written = []
-
-
-def write(rel, text):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'w') as f:
-        f.write(text)
-    written.append(rel)
-
-
-def attrs(d):
-    return ''.join(' %s=%s' % (k, quoteattr(str(v))) for k, v in d.items() if v is not None)
+write = Writer(ROOT)
 
 
 def ai(cls, **params):
@@ -33,15 +22,6 @@ def ai(cls, **params):
 
 def at(x, y, z=0.3):
     return ai('CAIPosition', p3Position='%g,%g,%g' % (x, y, z))
-
-
-def sub(file, pos=None, scale=None):
-    a = {'FileName': file}
-    if pos:
-        a['p3Position'] = '%g,%g,%g' % pos
-    if scale:
-        a['p3Scale'] = '%g,%g,%g' % scale
-    return '        <SubEntity%s/>\n' % attrs(a)
 
 
 def entity(name, comment, ais='', subs='', model=None, extra=None, physics=False, text=None):
@@ -327,16 +307,6 @@ texts += ['buy', 'upgrade', 'Level %.2i', 'Not enough money.', 'Damage/Energy co
 SHOWN = {'buy': 'Buy', 'upgrade': 'Upgrade'}
 
 
-def replace_block(path, begin, end, rows, closing):
-    with open(path) as f:
-        text = f.read()
-    if begin in text:
-        text = text[:text.index(begin)] + text[text.index(end) + len(end):]
-    text = text.replace(closing, begin + rows + end + closing)
-    with open(path, 'w') as f:
-        f.write(text)
-
-
 replace_block(os.path.join(ROOT, 'AllEntities.xml'), '    <!-- HUD and shop: written by tools/content/hud_shop.py. -->\n',
               '    <!-- End of the HUD and shop. -->\n',
               ''.join('    <Entity Name="%s" FileName="%s"/>\n' % row for row in catalogue), '</AllEntities>')
@@ -350,4 +320,4 @@ replace_block(os.path.join(ROOT, 'Localisation.xml'), '    <!-- HUD and shop: wr
               '    <!-- End of the HUD and shop. -->\n',
               ''.join('    <Translator String=%s LocalString=%s/>\n' % (quoteattr(t), quoteattr(SHOWN.get(t, t)))
                       for t in dict.fromkeys(texts)), '</Localisation>')
-print('%d files written' % len(written))
+print('%d files written' % len(write.written))

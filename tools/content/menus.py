@@ -9,33 +9,12 @@ Run from the repository root after changing a table; the written files are commi
 import os
 from xml.sax.saxutils import quoteattr
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content')
+from contentxml import ROOT, Writer, attrs, replace_block, sub
+
 MENU = os.path.join(ROOT, 'Entities', 'Menu')
 CLICK = 'Button Click'
 
-written = []
-
-
-def write(rel, text):
-    path = os.path.join(MENU, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'w') as f:
-        f.write(text)
-    written.append(rel)
-
-
-
-def attrs(d):
-    return ''.join(' %s=%s' % (k, quoteattr(str(v))) for k, v in d.items() if v is not None)
-
-
-def sub(file, pos=None, scale=None):
-    a = {'FileName': file}
-    if pos:
-        a['p3Position'] = '%g,%g,%g' % pos
-    if scale:
-        a['p3Scale'] = '%g,%g,%g' % scale
-    return '        <SubEntity%s/>\n' % attrs(a)
+write = Writer(MENU)
 
 
 def quad_scale(w, h):
@@ -392,14 +371,7 @@ for name, text in WIDGETS.items():
     write('Widgets/' + name, text)
 
 # The catalogue rows of the dialogs and scene pieces, between the markers of AllEntities.xml.
-path = os.path.join(ROOT, 'AllEntities.xml')
-with open(path) as f:
-    text = f.read()
-begin, end = '    <!-- Menus: written by tools/content/menus.py. -->\n', '    <!-- End of the menus. -->\n'
-rows = ''.join('    <Entity Name="%s" FileName="%s"/>\n' % (name, file) for name, file in catalogue)
-if begin in text:
-    text = text[:text.index(begin)] + text[text.index(end) + len(end):]
-text = text.replace('</AllEntities>', begin + rows + end + '</AllEntities>')
-with open(path, 'w') as f:
-    f.write(text)
-print('%d files written' % len(written))
+replace_block(os.path.join(ROOT, 'AllEntities.xml'), '    <!-- Menus: written by tools/content/menus.py. -->\n',
+              '    <!-- End of the menus. -->\n',
+              ''.join('    <Entity Name="%s" FileName="%s"/>\n' % row for row in catalogue), '</AllEntities>')
+print('%d files written' % len(write.written))
