@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "support/GameRun.h"
-#include "support/XmlFixture.h"
 
 namespace {
 
@@ -18,18 +17,7 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
-        // Loose files beside the group file: a scene whose one entity posts, two ticks in, what the
-        // new-game dialog posts.
-        WriteXmlAsLbm(game, "Entities/Test/Starter.xml", R"X(<Entity Name="Starter" iHitPoints="1"><AIList>
-            <AILifeTime Name="CAIDetonatorLifeTime" iTimer="2">
-                <sDeathMessage Value="ResetScene"/>
-                <sDeathMessage Value="LoadScene(Game.xml)"/>
-                <sDeathMessage Value="LoadScene(WorldInvariants.xml)"/>
-                <sDeathMessage Value="LoadLevel(1,1)"/>
-                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>
-            </AILifeTime></AIList></Entity>)X");
-        WriteXmlAsLbm(game, "Scenes/NewGame.xml",
-                      R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
+        WriteNewGameScene();
     }
 };
 

@@ -27,19 +27,9 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
-        // Loose files beside the group file. The start: a player's name (an edit box bound to it
-        // writes it at once), then what the new-game dialog posts.
-        WriteXmlAsLbm(game, "Entities/Test/Starter.xml", R"X(<Entity Name="Starter" iHitPoints="1"><AIList>
-            <PrefixAIList><AI Name="CAIEditBox" sBrokerPath="Profile\sPlayerName" sText="Tester"/></PrefixAIList>
-            <AILifeTime Name="CAIDetonatorLifeTime" iTimer="2">
-                <sDeathMessage Value="ResetScene"/>
-                <sDeathMessage Value="LoadScene(Game.xml)"/>
-                <sDeathMessage Value="LoadScene(WorldInvariants.xml)"/>
-                <sDeathMessage Value="LoadLevel(1,1)"/>
-                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>
-            </AILifeTime></AIList></Entity>)X");
-        WriteXmlAsLbm(game, "Scenes/NewGame.xml",
-                      R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
+        // The start: a player's name (an edit box bound to it writes it at once), then what the
+        // new-game dialog posts.
+        WriteNewGameScene(R"(<AI Name="CAIEditBox" sBrokerPath="Profile\sPlayerName" sText="Tester"/>)");
     }
     // The shop scene as shipped, plus a test entity that posts `messages` once the ship has landed
     // and the screen is up, and with `leaveAfter` one that ends the game that many ticks after the

@@ -44,6 +44,20 @@ void GameRunTest::WriteUserOptions(const std::string& xml) {
     WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml", xml);
 }
 
+void GameRunTest::WriteNewGameScene(const std::string& prefixAIs) {
+    WriteXmlAsLbm(game, "Entities/Test/Starter.xml",
+                  R"(<Entity Name="Starter" iHitPoints="1"><AIList><PrefixAIList>)" + prefixAIs +
+                      R"X(</PrefixAIList><AILifeTime Name="CAIDetonatorLifeTime" iTimer="2">
+                <sDeathMessage Value="ResetScene"/>
+                <sDeathMessage Value="LoadScene(Game.xml)"/>
+                <sDeathMessage Value="LoadScene(WorldInvariants.xml)"/>
+                <sDeathMessage Value="LoadLevel(1,1)"/>
+                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>
+            </AILifeTime></AIList></Entity>)X");
+    WriteXmlAsLbm(game, "Scenes/NewGame.xml",
+                  R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
+}
+
 std::string GameRunTest::ReadAllLogs() const {
     std::vector<std::string> names;
     std::error_code ec;
