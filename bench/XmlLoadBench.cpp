@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,6 +21,12 @@
 #include "platform/FileSystem.h"
 
 namespace {
+
+// The binary reader's tree memory is recycled by its own chunk allocator, while pugixml's goes back
+// to malloc. Left to its defaults, glibc would hand those freed pages back to the system between
+// iterations, and pugixml would pay for faulting them in again on every parse: both keep their
+// memory instead, so that the two parsers are compared on parsing alone.
+const bool g_keepFreedHeap = mallopt(M_TRIM_THRESHOLD, 1 << 30) != 0;
 
 // A level-like document: 250 eggs, each an element with attributes and typed sub-parameters,
 // some with nested behaviour lists. About 3000 elements.

@@ -6,10 +6,8 @@
 template <class T>
 class tmTree {
 public:
-    tmTree() = default;
     tmTree(const tmTree&) = delete;
     tmTree& operator=(const tmTree&) = delete;
-    virtual ~tmTree() { DeleteChildren(); }
 
     [[nodiscard]] T* GetParent() const noexcept { return m_parent; }
     [[nodiscard]] T* GetFirstChild() const noexcept { return m_firstChild; }
@@ -21,6 +19,11 @@ public:
     // Appends `child` (detached first if it hangs elsewhere) as the last child; takes ownership.
     void AddChild(T* child) {
         child->Detach();
+        AddNewChild(child);
+    }
+
+    // AddChild for a node that hangs nowhere yet (loaders appending what they just made).
+    void AddNewChild(T* child) noexcept {
         child->m_parent = Self();
         child->m_prevSibling = m_lastChild;
         if (m_lastChild)
@@ -84,6 +87,12 @@ public:
         }
         return nullptr;
     }
+
+protected:
+    tmTree() = default;
+    // Not virtual: a node is deleted through T, and a T with subclasses declares its own virtual
+    // destructor. Trees of data nodes stay a pointer smaller.
+    ~tmTree() { DeleteChildren(); }
 
 private:
     T* Self() noexcept { return static_cast<T*>(this); }

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "data/Xml.h"
 #include "data/XmlMemory.h"
 #include "data/XmlNamePool.h"
@@ -10,6 +14,14 @@
 #include "log/DebugLog.h"
 
 namespace {
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+template <class T> T Load(const void* p) noexcept {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
 
 uint32_t ReadLe32(const uint8_t* p) noexcept {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -55,6 +67,26 @@ public:
     }
 
 private:
+    // A name met in this file, known by its whole string reference ("record": two length bytes
+    // and the text): its first 8 bytes under a mask, its last 8 bytes, and what lies between.
+    struct tKnownName {
+        const tXmlName* name;
+        uint64_t head;
+        uint64_t headMask;
+        uint64_t tail; // 0 for records of up to 8 bytes
+        size_t record;
+        // The names read after this one the last two times (a name followed by one of two in
+        // turn, as a value name in two kinds of element, is still guessed).
+        tKnownName* successors[2];
+
+        // Whether the record at `pos`, `left` bytes before the end of the body, is this name.
+        [[nodiscard]] bool IsRecordAt(const uint8_t* pos, size_t left) const noexcept {
+            return ((Load<uint64_t>(pos) ^ head) & headMask) == 0 && record <= left &&
+                   (record <= 8 || (Load<uint64_t>(pos + record - 8) == tail &&
+                                    (record <= 16 || std::memcmp(pos + 8, name->text.data() + 6, record - 16) == 0)));
+        }
+    };
+
     // Kind byte and everything after the name of a node record at `pos`; the position after the
     // record, or nullptr.
     [[nodiscard]] const uint8_t* ReadBody(enXml& node, int depth, const uint8_t* pos) {
@@ -91,7 +123,7 @@ private:
                 return nullptr;
             // Linked before it is filled, so a failure further down frees it with the tree.
             auto* child = new enXml(name);
-            node.AddChild(child);
+            node.AddNewChild(child);
             // Most children are value nodes: read here, without a call.
             if (pos != end && *pos == 1) {
                 ++pos;
@@ -122,31 +154,62 @@ private:
             name = builtIn;
             return true;
         }
+        // A file repeats a few names many times, mostly in the same order: the name that followed
+        // the previous one last time is tried first, then the names met so far, then the pool.
+        const size_t left = static_cast<size_t>(m_end - pos);
+        if (m_previous) {
+            for (tKnownName* guess : m_previous->successors) {
+                if (guess && guess->IsRecordAt(pos, left)) {
+                    name = guess->name;
+                    pos += guess->record;
+                    m_previous = guess;
+                    return true;
+                }
+            }
+        }
+        return ReadNewName(pos, first, name);
+    }
+
+    // Out of line: after the first few records nearly every name is the guess.
+    [[nodiscard]] [[gnu::noinline]] bool ReadNewName(const uint8_t*& pos, uint8_t first, const tXmlName*& name) {
+        const uint8_t* const start = pos;
         std::string_view text;
         if (!ReadLengthAndText(pos, first, text))
             return false;
-        // A file repeats a few names many times: remember them before asking the pool. Up to 16
-        // bytes a name is told apart by its length and its first and last 8 bytes alone.
-        const size_t n = text.size();
-        const uint64_t head = Load<uint64_t>(text.data()) & (n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} << (8 * n)));
-        const uint64_t tail = n > 8 ? Load<uint64_t>(text.data() + n - 8) : 0;
-        for (size_t slot = NameSlot(head, tail, n);; slot = (slot + 1) % kKnownNames) {
-            tKnownName& known = m_knownNames[slot];
-            if (!known.name) {
+        const size_t record = text.size() + 2;
+        const uint64_t headMask = record >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} << (8 * record));
+        const uint64_t head = Load<uint64_t>(start) & headMask;
+        const uint64_t tail = record > 8 ? Load<uint64_t>(start + record - 8) : 0;
+        for (size_t slot = NameSlot(head, tail);; slot = (slot + 1) % kNameSlots) {
+            if (m_nameSlots[slot] == 0) {
                 name = m_pool.Intern(text);
                 // A file of very many names asks the pool for the rest.
-                if (m_knownCount < kKnownNames / 2) {
-                    known = {name, head, tail, n};
-                    ++m_knownCount;
+                if (m_knownCount < kMaxKnownNames) {
+                    tKnownName& known = m_knownNames[m_knownCount++];
+                    known = {name, head, headMask, tail, record, {nullptr, nullptr}};
+                    m_nameSlots[slot] = static_cast<uint8_t>(m_knownCount);
+                    Follow(&known);
+                } else {
+                    m_previous = nullptr;
                 }
                 return true;
             }
-            if (known.head == head && known.tail == tail && known.length == n &&
-                (n <= 16 || std::memcmp(known.name->text.data(), text.data(), n) == 0)) {
+            tKnownName& known = m_knownNames[m_nameSlots[slot] - 1];
+            if (known.IsRecordAt(start, record)) {
                 name = known.name;
+                Follow(&known);
                 return true;
             }
         }
+    }
+
+    // A name read that was not guessed: it becomes the previous name's newer successor.
+    void Follow(tKnownName* known) noexcept {
+        if (m_previous) {
+            m_previous->successors[1] = m_previous->successors[0];
+            m_previous->successors[0] = known;
+        }
+        m_previous = known;
     }
 
     // The checksum is additive over blocks (mod 2^64): the bytes passed are summed a block at a
@@ -186,44 +249,31 @@ private:
         return ReadLengthAndText(pos, first, text);
     }
 
+    // Payload words of each type code; String and Bool have forms of their own.
+    static constexpr uint8_t kPayloadWords[] = {0, 1, 1, 1, 3, 6, 0};
+
     // Typed values stay binary: their text is made only if someone asks for it.
     [[nodiscard]] [[gnu::always_inline]] bool ReadValueNode(const uint8_t*& pos, enXml& node) {
         if (pos == m_end)
             return false;
-        const auto type = static_cast<eXmlType>(*pos++);
-        size_t words = 0;
-        switch (type) {
-        case eXmlType::String: {
-            std::string_view text;
-            if (!ReadText(pos, text))
-                return false;
-            node.AppendAttribute(m_pool.GetValueName(), text);
-            return true;
-        }
-        case eXmlType::Bool: {
-            if (pos == m_end)
-                return false;
-            const uint32_t flag = *pos++ != 0u;
-            node.AppendAttribute(m_pool.GetValueName(), type, &flag, 1);
-            return true;
-        }
-        case eXmlType::Int:
-        case eXmlType::Hex:
-        case eXmlType::Float:
-            words = 1;
-            break;
-        case eXmlType::Vector3:
-            words = 3;
-            break;
-        case eXmlType::Box3:
-            words = 6;
-            break;
-        default:
+        const uint8_t code = *pos++;
+        if (code >= sizeof kPayloadWords)
             return false;
-        }
+        const auto type = static_cast<eXmlType>(code);
+        const size_t words = kPayloadWords[code];
+        if (words == 0)
+            return ReadStringOrBool(pos, node, type);
         if (static_cast<size_t>(m_end - pos) < 4 * words)
             return false;
         uint32_t payload[6];
+        if (kLittleEndian && m_end - pos >= 16) {
+            // The 8-byte trailer follows the body: all six words are loaded at once, whatever
+            // the type, without a branch on it. The words past the type's are never read.
+            std::memcpy(payload, pos, sizeof payload);
+            pos += 4 * words;
+            node.AppendAttribute(m_pool.GetValueName(), type, payload, 6);
+            return true;
+        }
         for (size_t i = 0; i < words; ++i)
             payload[i] = ReadLe32(pos + 4 * i);
         pos += 4 * words;
@@ -231,23 +281,26 @@ private:
         return true;
     }
 
-    template <class T> static T Load(const char* p) noexcept {
-        T value;
-        std::memcpy(&value, p, sizeof value);
-        return value;
+    [[nodiscard]] bool ReadStringOrBool(const uint8_t*& pos, enXml& node, eXmlType type) {
+        if (type == eXmlType::String) {
+            std::string_view text;
+            if (!ReadText(pos, text))
+                return false;
+            node.AppendAttribute(m_pool.GetValueName(), text);
+            return true;
+        }
+        if (pos == m_end)
+            return false;
+        const uint32_t flag = *pos++ != 0u;
+        node.AppendAttribute(m_pool.GetValueName(), type, &flag, 1);
+        return true;
     }
 
-    // The names met so far, by length and first and last 8 bytes (open addressing).
-    struct tKnownName {
-        const tXmlName* name;
-        uint64_t head;
-        uint64_t tail;
-        size_t length;
-    };
-    static constexpr size_t kKnownNames = 256;
+    static constexpr size_t kMaxKnownNames = 128;
+    static constexpr size_t kNameSlots = 256;
 
-    static size_t NameSlot(uint64_t head, uint64_t tail, size_t length) noexcept {
-        const uint64_t key = head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length;
+    static size_t NameSlot(uint64_t head, uint64_t tail) noexcept {
+        const uint64_t key = head ^ (tail * 0xC2B2AE3D27D4EB4Fu);
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 56);
     }
 
@@ -258,8 +311,11 @@ private:
     const uint8_t* m_summed; // bytes before this are in m_checksum
     uint64_t m_checksum = 0;
     CXmlNamePool& m_pool = CXmlNamePool::GetInstance();
-    tKnownName m_knownNames[kKnownNames] = {};
+    // Open addressing over the names met so far: 1 + their index in m_knownNames, 0 when free.
+    uint8_t m_nameSlots[kNameSlots] = {};
+    tKnownName m_knownNames[kMaxKnownNames]; // the first m_knownCount are filled
     size_t m_knownCount = 0;
+    tKnownName* m_previous = nullptr; // the known name read last
     const tXmlName* m_builtInNames[BinaryXml::kBuiltInCount] = {};
 };
 
@@ -378,35 +434,62 @@ private:
 
 } // namespace
 
-// Summing is a sixth of reading a file: where the processor has wider vectors, a copy of the
-// loop for them is chosen when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
+namespace {
+
+// The portable loop, and the tail of the vector one.
+uint64_t SumBytesAndSquares(const uint8_t* data, size_t length) noexcept {
     uint64_t sum = 0;
     uint64_t squares = 0;
-    // 16-bit partial sums over runs of 256 bytes cannot overflow (256 x 255 < 65536) and let the
-    // compiler use eight lanes per vector.
-    constexpr size_t kRun = 256;
-    size_t start = 0;
-    for (; start + kRun <= length; start += kRun) {
-        uint16_t runSum = 0;
-        uint16_t runSquares = 0;
-        for (size_t i = start; i < start + kRun; ++i) {
-            const uint16_t b = data[i];
-            runSum = static_cast<uint16_t>(runSum + b);
-            runSquares = static_cast<uint16_t>(runSquares + static_cast<uint8_t>(b * b));
-        }
-        sum += runSum;
-        squares += runSquares;
-    }
-    for (; start < length; ++start) {
-        const uint32_t b = data[start];
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t b = data[i];
         sum += b;
         squares += (b * b) & 0xFF;
     }
     return (squares << 32) + sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Summing is a tenth of reading a file. The byte sums of SAD instructions take 32 bytes a step:
+// the squares are the low bytes of 16-bit products.
+__attribute__((target("avx2"))) uint64_t SumBytesAndSquaresAvx2(const uint8_t* data, size_t length) noexcept {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lowBytes = _mm256_set1_epi16(0xFF);
+    __m256i sum = zero;
+    __m256i squares = zero;
+    size_t i = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i low = _mm256_unpacklo_epi8(bytes, zero);
+        const __m256i high = _mm256_unpackhi_epi8(bytes, zero);
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(bytes, zero));
+        const __m256i lowSquares = _mm256_and_si256(_mm256_mullo_epi16(low, low), lowBytes);
+        const __m256i highSquares = _mm256_and_si256(_mm256_mullo_epi16(high, high), lowBytes);
+        // Both hold one byte per 16-bit lane: packed, they are 32 bytes to add up.
+        squares = _mm256_add_epi64(squares, _mm256_sad_epu8(_mm256_packus_epi16(lowSquares, highSquares), zero));
+    }
+    alignas(32) uint64_t sums[4];
+    alignas(32) uint64_t squareSums[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(squareSums), squares);
+    const uint64_t rest = SumBytesAndSquares(data + i, length - i);
+    return rest + ((squareSums[0] + squareSums[1] + squareSums[2] + squareSums[3]) << 32) + sums[0] + sums[1] +
+           sums[2] + sums[3];
+}
+
+const bool g_hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+} // namespace
+
+uint64_t BinaryXml::ComputeChecksum(const uint8_t* data, size_t length) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_hasAvx2)
+        return SumBytesAndSquaresAvx2(data, length);
+#endif
+    return SumBytesAndSquares(data, length);
 }
 
 std::unique_ptr<enXml> ParseBinaryXml(const uint8_t* data, size_t length) {

@@ -38,7 +38,7 @@ public:
     explicit enXml(std::string_view name = {});
     // With a name already in the pool (loaders that intern once and build many nodes).
     explicit enXml(const tXmlName* name) noexcept : m_name(name) {}
-    ~enXml() override = default;
+    ~enXml() = default;
 
     // tmTree's AddChild(enXml*) appends an existing node; AddChild(name) below creates one.
     using tmTree<enXml>::AddChild;
@@ -66,11 +66,12 @@ public:
     // Replaces the value of the first matching attribute, or appends a new one.
     void SetAttribute(std::string_view name, std::string_view value);
     // Appends without looking for an existing attribute (loaders keep the file's pairs as given).
-    void AppendAttribute(const tXmlName* name, std::string_view value) {
+    [[gnu::always_inline]] void AppendAttribute(const tXmlName* name, std::string_view value) {
         m_attributes.emplace_back(name, value);
     }
     // The same with a typed binary value (see tXmlAttribute).
-    void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t* words, size_t count) {
+    [[gnu::always_inline]] void AppendAttribute(const tXmlName* name, eXmlType type, const uint32_t* words,
+                                                size_t count) {
         m_attributes.emplace_back(name, type, words, count);
     }
     void ReserveAttributes(size_t count) { m_attributes.reserve(count); }

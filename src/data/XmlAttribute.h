@@ -11,24 +11,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/Box3.h"
 #include "core/Math.h"
+#include "data/XmlMemory.h"
 #include "data/XmlValue.h"
 
 struct tXmlName;
 
 class tXmlAttribute {
 public:
-    tXmlAttribute(const tXmlName* name_, std::string_view text) : name(name_) { Assign(text); }
+    tXmlAttribute(const tXmlName* name_, std::string_view text) : name(name_) {
+        // Inline for a short text: loading a file makes thousands of these.
+        if (AllocateShortText(text.size()))
+            std::memcpy(m_text, text.data(), text.size());
+        else
+            Assign(text);
+    }
     // A typed value (not String, not None) from `count` 32-bit words: 1 for Int, Hex, Float and
-    // Bool, 3 for Vector3, 6 for Box3.
+    // Bool, 3 for Vector3, 6 for Box3, or more (the words past the type's are never read).
     tXmlAttribute(const tXmlName* name_, eXmlType type, const uint32_t* words, size_t count) noexcept
         : name(name_), m_type(type) {
-        // Word by word: the loader has just stored them one by one, and a wider copy would wait
-        // for those stores to drain.
         for (size_t i = 0; i < count; ++i)
             m_words[i] = words[i];
     }
@@ -67,6 +73,17 @@ private:
     // Stores `text` (in place when it fits); logically const for the lazy formatting.
     void Assign(std::string_view text) const;
     void ReleaseText() const noexcept;
+    // A block for a text of `size` bytes that fits a pooled block, terminated; false for a longer one.
+    bool AllocateShortText(size_t size) {
+        const size_t bytes = size + 1;
+        if (bytes > XmlMemory::kMaxPooledBytes)
+            return false;
+        m_capacity = static_cast<uint32_t>((bytes + XmlMemory::kGranule - 1) & ~(XmlMemory::kGranule - 1));
+        m_text = static_cast<char*>(XmlMemory::Allocate(m_capacity));
+        m_text[size] = '\0';
+        m_size = static_cast<uint32_t>(size);
+        return true;
+    }
 
     mutable char* m_text = nullptr; // m_capacity bytes from XmlMemory; null: no text yet
     mutable uint32_t m_size = 0;

@@ -27,7 +27,8 @@ public:
             XmlMemory::Free(m_data, m_capacity * sizeof(T));
     }
 
-    template <class... Args> T& emplace_back(Args&&... args) {
+    // Inlined: loading a file appends an attribute to nearly every node.
+    template <class... Args> [[gnu::always_inline]] T& emplace_back(Args&&... args) {
         if (m_size == m_capacity)
             Grow(m_capacity * 2);
         T* element = new (m_data + m_size) T(std::forward<Args>(args)...);

@@ -44,7 +44,7 @@ public:
     // Takes the next id and registers with the entity manager as a new entity.
     CEntity();
     // Unregisters, then releases behaviours and the model, detaches, then destroys the children.
-    ~CEntity() override;
+    virtual ~CEntity();
 
     // Fills the entity from the root "Entity" node of an entity file. On false the caller
     // destroys the half-built entity.

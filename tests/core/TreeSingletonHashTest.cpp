@@ -13,7 +13,7 @@ int g_alive = 0;
 
 struct Node : tmTree<Node> {
     explicit Node(std::string n) : name(std::move(n)) { ++g_alive; }
-    ~Node() override { --g_alive; }
+    ~Node() { --g_alive; }
     std::string name;
 };
 

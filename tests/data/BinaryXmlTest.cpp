@@ -217,36 +217,38 @@ TEST(BinaryXml, TypedValuesReadExactlyAndWriteBackBitForBit) {
 
 TEST(BinaryXml, NamesOfEveryLengthAndFilesOfManyNamesReadBackExactly) {
     // Names that agree in their first and last bytes and differ only in the middle, at every
-    // length, each twice, and more distinct names than the reader remembers per file.
+    // length, each twice, and more distinct names than the reader remembers per file. A last
+    // run of the 'y' names alone follows each one by a name that differs from the one that
+    // followed it before only in the middle.
     enXml root("Names");
     std::vector<std::string> names;
+    std::vector<std::string> yNames;
     for (size_t length = 1; length <= 40; ++length) {
         for (char middle : {'x', 'y'}) {
             std::string name(length, 'N');
             name[length / 2] = middle;
             names.push_back(name);
         }
+        yNames.push_back(names.back());
     }
     for (int i = 0; i < 300; ++i)
         names.push_back("Name" + std::to_string(i));
-    const std::vector<std::string> twice = [&] {
-        std::vector<std::string> all = names;
-        all.insert(all.end(), names.begin(), names.end());
-        return all;
-    }();
-    for (const std::string& name : twice)
+    std::vector<std::string> sequence = names;
+    sequence.insert(sequence.end(), names.begin(), names.end());
+    sequence.insert(sequence.end(), yNames.begin(), yNames.end());
+    for (const std::string& name : sequence)
         root.AddChild(name)->SetAttribute(name, name);
     std::unique_ptr<enXml> back = Parse(Convert(root));
     ASSERT_TRUE(back);
     size_t i = 0;
     for (const enXml* child = back->GetFirstChild(); child; child = child->GetNextSibling(), ++i) {
-        ASSERT_LT(i, twice.size());
-        EXPECT_EQ(child->GetName(), twice[i]);
+        ASSERT_LT(i, sequence.size());
+        EXPECT_EQ(child->GetName(), sequence[i]);
         ASSERT_EQ(child->GetAttributes().size(), 1u);
-        EXPECT_EQ(child->GetAttributes()[0].name->text, twice[i]);
-        EXPECT_EQ(child->GetAttributes()[0].Text(), twice[i]);
+        EXPECT_EQ(child->GetAttributes()[0].name->text, sequence[i]);
+        EXPECT_EQ(child->GetAttributes()[0].Text(), sequence[i]);
     }
-    EXPECT_EQ(i, twice.size());
+    EXPECT_EQ(i, sequence.size());
 }
 
 TEST(BinaryXml, LoadedTreeChangesAndFreesNodeByNodeAndAKeptNodeOutlivesIt) {
