@@ -54,7 +54,7 @@ public:
         if (!ReadName(pos, name))
             return nullptr;
         auto root = std::make_unique<enXml>(name);
-        if (!ReadBody(*root, 0, pos))
+        if (!ReadTree(*root, pos))
             return nullptr;
         return root;
     }
@@ -87,25 +87,74 @@ private:
         }
     };
 
-    // Kind byte and everything after the name of a node record at `pos`; the position after the
-    // record, or nullptr.
-    [[nodiscard]] const uint8_t* ReadBody(enXml& node, int depth, const uint8_t* pos) {
+    // The kind byte and everything after the name of the record of `root` at `pos`, and the
+    // records of everything below it; false when the content is malformed. One loop over a stack
+    // of the elements still reading children, so that the read position stays in a register.
+    [[nodiscard]] bool ReadTree(enXml& root, const uint8_t* pos) {
+        struct tOpenElement {
+            enXml* node;
+            int childrenLeft;
+        };
+        tOpenElement open[BinaryXml::kMaxDepth];
+        int children;
+        if (!(pos = ReadRecordBody(root, pos, children)))
+            return false;
+        if (children == 0)
+            return true;
+        open[0] = {&root, children};
+        int top = 0; // also the depth of open[top].node
+        for (;;) {
+            tOpenElement& parent = open[top];
+            if (parent.childrenLeft == 0) {
+                if (top == 0)
+                    return true;
+                --top;
+                continue;
+            }
+            --parent.childrenLeft;
+            const tXmlName* name;
+            if (!ReadName(pos, name))
+                return false;
+            // Linked before it is filled, so a failure further down frees it with the tree.
+            auto* child = new enXml(name);
+            parent.node->AddNewChild(child);
+            // Most children are value nodes.
+            if (pos != m_end && *pos == 1) {
+                ++pos;
+                if (!ReadValueNode(pos, *child))
+                    return false;
+                continue;
+            }
+            if (!(pos = ReadRecordBody(*child, pos, children)))
+                return false;
+            if (children > 0) {
+                if (top + 1 >= BinaryXml::kMaxDepth)
+                    return false;
+                open[++top] = {child, children};
+            }
+        }
+    }
+
+    // The kind byte and what follows it up to the children of `node`'s record at `pos`; the
+    // position of its first child's record (or after the record), or nullptr. `children` is set
+    // to the number of child records that follow.
+    [[nodiscard]] [[gnu::always_inline]] const uint8_t* ReadRecordBody(enXml& node, const uint8_t* pos,
+                                                                       int& children) {
         SumPassedBytes(pos);
-        const uint8_t* const end = m_end;
-        if (pos == end)
+        children = 0;
+        if (pos == m_end)
             return nullptr;
         const uint8_t kind = *pos++;
         if (kind == 1)
             return ReadValueNode(pos, node) ? pos : nullptr;
         if (kind != 0)
             return pos;
-        if (end - pos < 2)
+        if (m_end - pos < 2)
             return nullptr;
         const uint8_t a = pos[0];
         const uint8_t b = pos[1];
         pos += 2;
         const int attributes = a & 0x3F;
-        const int children = b + (a >> 6) * 256;
         if (attributes > 1)
             node.ReserveAttributes(static_cast<size_t>(attributes));
         for (int i = 0; i < attributes; ++i) {
@@ -115,24 +164,7 @@ private:
                 return nullptr;
             node.AppendAttribute(name, value);
         }
-        if (children > 0 && depth >= BinaryXml::kMaxDepth)
-            return nullptr;
-        for (int i = 0; i < children; ++i) {
-            const tXmlName* name;
-            if (!ReadName(pos, name))
-                return nullptr;
-            // Linked before it is filled, so a failure further down frees it with the tree.
-            auto* child = new enXml(name);
-            node.AddNewChild(child);
-            // Most children are value nodes: read here, without a call.
-            if (pos != end && *pos == 1) {
-                ++pos;
-                if (!ReadValueNode(pos, *child))
-                    return nullptr;
-            } else if (!(pos = ReadBody(*child, depth + 1, pos))) {
-                return nullptr;
-            }
-        }
+        children = b + (a >> 6) * 256;
         return pos;
     }
 
