@@ -40,7 +40,7 @@ void CursorForShip(float u, float v, float& x, float& y) {
     const float root = std::sqrt(std::max(0.0f, 0.0025f - 0.00028f * v));
     const float d = (0.05f - root) / 0.00014f;
     y = 400.0f + d;
-    x = 320.0f + u / ((1.0f - 0.02f * v) * -0.05f);
+    x = 320.0f + u / ((1.0f - 0.02f * v) * 0.05f);
 }
 
 } // namespace
@@ -131,11 +131,11 @@ void CAutopilot::PointShipAt(float u, float v) {
         m_hands->SetPointer(true, pointer);
         return;
     }
-    // Fullscreen: the arrow keys move the ship (Left towards +x, Up towards -y).
+    // Fullscreen: the arrow keys move the ship (Right towards +x, Up towards -y).
     if (u > m_ship.x + 0.25f)
-        Hold(kScanLeft);
-    else if (u < m_ship.x - 0.25f)
         Hold(kScanRight);
+    else if (u < m_ship.x - 0.25f)
+        Hold(kScanLeft);
     if (v < m_ship.y - 0.25f)
         Hold(kScanUp);
     else if (v > m_ship.y + 0.25f)

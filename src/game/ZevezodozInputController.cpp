@@ -70,7 +70,7 @@ Vec3 CAIInputController::Placement(bool inputLocked) const {
         if (!mouse || !mouse->GetFloatSubParameter("fXPosition", x) || !mouse->GetFloatSubParameter("fYPosition", y))
             return holdStill;
         v = (y - 400.0f) * 0.05f - (y - 400.0f) * (y - 400.0f) * 0.00007f;
-        u = (1.0f - 0.02f * v) * (x - 320.0f) * -0.05f;
+        u = (1.0f - 0.02f * v) * (x - 320.0f) * 0.05f;
         return {u, v, 0.0f};
     }
 
@@ -78,16 +78,19 @@ Vec3 CAIInputController::Placement(bool inputLocked) const {
         const CGlobalOptions& options = CGlobalOptions::GetInstance();
         const tActionState& a = *m_actions;
         const float dt = g_fTickLength;
+        // The scene camera shows +x on the right, and Left gives a positive axis: x moves
+        // against the keyboard axis and with the mouse and stick, so the ship goes where the
+        // player pushes.
         if (a.fKeyboardX != 0.0f)
-            u += a.fKeyboardX * options.fKeyboardSensivity * dt;
+            u -= a.fKeyboardX * options.fKeyboardSensivity * dt;
         if (a.fKeyboardY != 0.0f)
             v -= a.fKeyboardY * options.fKeyboardSensivity * dt;
         if (a.fMouseX != 0.0f)
-            u -= a.fMouseX * options.fMouseSensivity * dt;
+            u += a.fMouseX * options.fMouseSensivity * dt;
         if (a.fMouseY != 0.0f)
             v += a.fMouseY * options.fMouseSensivity * dt;
         if (a.fJoystickX != 0.0f)
-            u -= a.fJoystickX * options.fJoystickSensivity * dt;
+            u += a.fJoystickX * options.fJoystickSensivity * dt;
         if (a.fJoystickY != 0.0f)
             v += a.fJoystickY * options.fJoystickSensivity * dt;
     }

@@ -46,15 +46,16 @@ TEST_F(ZevezodozSteeringTest, ControlsMoveTheShipBySensitivityInFullscreen) {
     options.fMouseSensivity = 6.0f;
     options.fJoystickSensivity = 9.0f;
     CEntity* ship = MakeShip(R"(<AI Name="CAIInputController"/>)", {1, 2, 0.5f});
-    // Per tick: 10 x axis x sensitivity / 30; keyboard right and up (x up, y down), mouse and
-    // joystick the other way round.
+    // Per tick: 10 x axis x sensitivity / 30. The keyboard axes are positive for Left and Up
+    // and move the ship towards -x (the left of the screen) and -y (up the screen); the mouse
+    // and stick axes are positive to the right and down and move it towards +x and +y.
     const struct {
         float tKeyboardX, tKeyboardY, tMouseX, tMouseY, tJoystickX, tJoystickY;
         Vec3 move;
     } cases[] = {
-        {1, 0, 0, 0, 0, 0, {1, 0, 0}},    {0, 1, 0, 0, 0, 0, {0, -1, 0}},   {0, 0, 1, 0, 0, 0, {-2, 0, 0}},
-        {0, 0, 0, 1, 0, 0, {0, 2, 0}},    {0, 0, 0, 0, 1, 0, {-3, 0, 0}},   {0, 0, 0, 0, 0, 1, {0, 3, 0}},
-        {1, 1, 1, 1, 1, 1, {-4, 4, 0}},   {0, 0, 0, 0, 0, 0, {0, 0, 0}},
+        {1, 0, 0, 0, 0, 0, {-1, 0, 0}},   {0, 1, 0, 0, 0, 0, {0, -1, 0}},   {0, 0, 1, 0, 0, 0, {2, 0, 0}},
+        {0, 0, 0, 1, 0, 0, {0, 2, 0}},    {0, 0, 0, 0, 1, 0, {3, 0, 0}},    {0, 0, 0, 0, 0, 1, {0, 3, 0}},
+        {1, 1, 1, 1, 1, 1, {4, 4, 0}},    {0, 0, 0, 0, 0, 0, {0, 0, 0}},
     };
     Vec3 position = Step(ship);
     ExpectNear({1, 2, 0}, position);
@@ -82,9 +83,10 @@ TEST_F(ZevezodozSteeringTest, InAWindowTheShipSitsUnderTheCursor) {
         Vec3 at;
     } cases[] = {
         {320, 400, {0, 0, 0}},
-        // v = -200 x 0.05 - 40000 x 0.00007 = -12.8; u = (1 + 0.256) x 100 x -0.05
-        {420, 200, {-6.28f, -12.8f, 0}},
-        {220, 450, {5 * (1 - 0.02f * 2.325f), 2.325f, 0}},
+        // v = -200 x 0.05 - 40000 x 0.00007 = -12.8; u = (1 + 0.256) x 100 x 0.05: right of the
+        // centre and up the screen, where the cursor is.
+        {420, 200, {6.28f, -12.8f, 0}},
+        {220, 450, {-5 * (1 - 0.02f * 2.325f), 2.325f, 0}},
     };
     for (const auto& c : cases) {
         Broker().SetFloatSubParameter("Mouse\\fXPosition", c.x);
@@ -126,7 +128,7 @@ TEST_F(ZevezodozSteeringTest, SpawnAutoPilotGlidesInOncePerShip) {
     EXPECT_FALSE(Bool("Zevezodoz\\State\\bSpawning"));
     // Steering has the ship again.
     actions.fKeyboardX = 1;
-    ExpectNear({3 + 10.0f / 30.0f, 0, 0}, Step(ship));
+    ExpectNear({3 - 10.0f / 30.0f, 0, 0}, Step(ship));
     // A second fly-in of the same ship goes straight to the finish.
     Broker().SetBoolSubParameter("Zevezodoz\\State\\bSpawning", true);
     ExpectNear({3, 0, 0}, Step(ship));
@@ -153,11 +155,11 @@ TEST_F(ZevezodozSteeringTest, VendorAutoPilotFliesAcrossThenInThenOut) {
     EXPECT_FALSE(Bool("Zevezodoz\\State\\bFlyingFromVendor"));
     // Between flights, and once the shop is over, the steering has the ship.
     actions.fKeyboardX = 1;
-    ExpectNear({10.0f / 30.0f, -4, 0}, Step(ship));
+    ExpectNear({-10.0f / 30.0f, -4, 0}, Step(ship));
     Broker().SetBoolSubParameter("Game\\bVendorFinished", true);
     Broker().SetBoolSubParameter("Zevezodoz\\State\\bFlyingIntoVendor", true);
     for (int t = 0; t < 3; ++t)
-        ExpectNear({10.0f / 30.0f, -4, 0}, Step(ship));
+        ExpectNear({-10.0f / 30.0f, -4, 0}, Step(ship));
 }
 
 TEST_F(ZevezodozSteeringTest, PositionIsPublishedForScriptsAndEnemies) {
