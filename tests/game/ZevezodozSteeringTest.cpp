@@ -1,5 +1,6 @@
 // Steering, cheats, the autopilots and the published position of the player ship.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,28 @@ TEST_F(ZevezodozSteeringTest, PositionIsPublishedForScriptsAndEnemies) {
     Tick();
     ASSERT_TRUE(Broker().FindNode("Zevezodoz\\Placement")->GetVector3SubParameter("p3Position", published));
     ExpectNear({0, 0, 0}, published);
+}
+
+TEST_F(ZevezodozSteeringTest, TheBankComesFirstSoItNeitherSlowsNorSinksTheShip) {
+    // Composed before the steering's move, the roll turns the ship but not its position: it
+    // crosses the field at the steering's speed, at height 0, and levels out at the edge.
+    CGlobalOptions::GetInstance().fKeyboardSensivity = 1.0f;
+    CEntity* ship = MakeShip(R"(<AI Name="CAITilt" fMaxTilt="25"/><AI Name="CAIInputController"/>
+        <AI Name="CAILimitMovementField"/>)");
+    Vec3 position;
+    for (int t = 0; t < 30; ++t) {
+        actions.fKeyboardX = 1;
+        position = Step(ship);
+    }
+    ExpectNear({-10.0f, 0, 0}, position);
+    EXPECT_NEAR(std::sin(25.0f * 3.14159265f / 180.0f), ship->localMatrix.m[0][2], 1e-3f) << "banked while moving";
+    for (int t = 0; t < 30; ++t) {
+        actions.fKeyboardX = 1;
+        position = Step(ship);
+    }
+    const float halfWidth = ((1.0f - 2.0f / 37.0f) * 25.0f + (2.0f / 37.0f) * 48.0f) / 2.0f;
+    ExpectNear({-halfWidth, 0, 0}, position);
+    EXPECT_NEAR(0.0f, ship->localMatrix.m[0][2], 1e-6f) << "level once held at the edge";
 }
 
 } // namespace
