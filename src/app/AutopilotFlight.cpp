@@ -19,13 +19,14 @@ constexpr uint32_t kThreatGroups =
     HitGroup::Enemy | HitGroup::Meteorit | HitGroup::EnemyLaser | HitGroup::EnemyRocket;
 constexpr uint32_t kSeenGroups = kThreatGroups | HitGroup::Bonus;
 
-// The ship's lanes: the width it can reach near its resting line.
+// The ship's lanes, out to a little beyond the field's edges (the field holds the ship there).
 constexpr float kLaneLimit = 14.0f;
 constexpr float kLaneStep = 0.5f;
 // How far ahead in ticks a threat is worth dodging, and the room kept around it.
 constexpr float kLookAhead = 45.0f;
 constexpr float kClearance = 0.8f;
-// The resting line of the ship (its local y).
+// The line the ship is held on (its local y): the field stops it at its near edge just above,
+// as low as it can fly, which leaves the most time to see what comes.
 constexpr float kRestLine = 0.0f;
 // Health (percent) below which the cheat key restores it.
 constexpr float kCheatHealth = 60.0f;

@@ -80,8 +80,7 @@ void tXmlAttribute::Assign(std::string_view text) const {
         const size_t bytes = text.size() + 1;
         // A pooled block is a whole size class: the room is there for a later, longer text.
         const size_t capacity =
-            bytes <= XmlMemory::kMaxPooledBytes ? (bytes + XmlMemory::kGranule - 1) & ~(XmlMemory::kGranule - 1)
-                                                : bytes;
+            bytes <= XmlMemory::kMaxPooledBytes ? XmlMemory::RoundToGranule(bytes) : bytes;
         auto* fresh = static_cast<char*>(XmlMemory::Allocate(capacity));
         std::memcpy(fresh, text.data(), text.size());
         // Freed only now: `text` may be this attribute's own.

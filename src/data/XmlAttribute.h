@@ -78,7 +78,7 @@ private:
         const size_t bytes = size + 1;
         if (bytes > XmlMemory::kMaxPooledBytes)
             return false;
-        m_capacity = static_cast<uint32_t>((bytes + XmlMemory::kGranule - 1) & ~(XmlMemory::kGranule - 1));
+        m_capacity = static_cast<uint32_t>(XmlMemory::RoundToGranule(bytes));
         m_text = static_cast<char*>(XmlMemory::Allocate(m_capacity));
         m_text[size] = '\0';
         m_size = static_cast<uint32_t>(size);

@@ -79,6 +79,11 @@ void Refill(size_t sizeClass);
 // A bump chunk lost a block: recycled once sealed and empty.
 void ReleaseBumpBlock(tChunk* chunk) noexcept;
 
+// The bytes a pooled block of at least `bytes` really holds: a whole number of granules.
+[[nodiscard]] constexpr size_t RoundToGranule(size_t bytes) noexcept {
+    return (bytes + kGranule - 1) & ~(kGranule - 1);
+}
+
 [[nodiscard]] inline tChunk* ChunkOf(void* block) noexcept {
     return reinterpret_cast<tChunk*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkBytes} - 1));
 }
@@ -87,7 +92,7 @@ void ReleaseBumpBlock(tChunk* chunk) noexcept;
     if (!kPooled || bytes == 0 || bytes > kMaxPooledBytes)
         return ::operator new(bytes);
     if (g_bump.openDocuments > 0) {
-        const size_t rounded = (bytes + kGranule - 1) & ~(kGranule - 1);
+        const size_t rounded = RoundToGranule(bytes);
         if (static_cast<size_t>(g_bump.end - g_bump.next) < rounded)
             NextBumpChunk();
         void* block = g_bump.next;

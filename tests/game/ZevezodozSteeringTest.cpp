@@ -183,19 +183,18 @@ TEST_F(ZevezodozSteeringTest, TheBankComesFirstSoItNeitherSlowsNorSinksTheShip) 
     CGlobalOptions::GetInstance().fKeyboardSensivity = 1.0f;
     CEntity* ship = MakeShip(R"(<AI Name="CAITilt" fMaxTilt="25"/><AI Name="CAIInputController"/>
         <AI Name="CAILimitMovementField"/>)");
-    Vec3 position;
-    for (int t = 0; t < 30; ++t) {
-        actions.fKeyboardX = 1;
-        position = Step(ship);
-    }
-    ExpectNear({-10.0f, 0, 0}, position);
+    auto holdLeft = [&](int ticks) {
+        Vec3 position;
+        for (int t = 0; t < ticks; ++t) {
+            actions.fKeyboardX = 1;
+            position = Step(ship);
+        }
+        return position;
+    };
+    ExpectNear({-10.0f, 0, 0}, holdLeft(30));
     EXPECT_NEAR(std::sin(25.0f * 3.14159265f / 180.0f), ship->localMatrix.m[0][2], 1e-3f) << "banked while moving";
-    for (int t = 0; t < 30; ++t) {
-        actions.fKeyboardX = 1;
-        position = Step(ship);
-    }
     const float halfWidth = ((1.0f - 2.0f / 37.0f) * 25.0f + (2.0f / 37.0f) * 48.0f) / 2.0f;
-    ExpectNear({-halfWidth, 0, 0}, position);
+    ExpectNear({-halfWidth, 0, 0}, holdLeft(30));
     EXPECT_NEAR(0.0f, ship->localMatrix.m[0][2], 1e-6f) << "level once held at the edge";
 }
 

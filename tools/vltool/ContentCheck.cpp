@@ -70,9 +70,9 @@ std::vector<std::string> CContentCheck::Run() {
     for (const std::string& root : m_roots)
         IndexFolder(root);
     LoadDocuments();
-    ReadEntityCatalogue();
-    ReadNamedCatalogue("Sound/AllSounds.xml", "AllSounds", "Sound", "Sound", m_sounds);
-    ReadNamedCatalogue("Fonts/AllFonts.xml", "AllFonts", "Font", "Fonts", m_fonts);
+    ReadNamedCatalogue("AllEntities.xml", "AllEntities", "Entity", "Entities", "entity", m_entities);
+    ReadNamedCatalogue("Sound/AllSounds.xml", "AllSounds", "Sound", "Sound", "sound", m_sounds);
+    ReadNamedCatalogue("Fonts/AllFonts.xml", "AllFonts", "Font", "Fonts", "font", m_fonts);
     ReadLocalisation();
     CheckGameFiles();
     for (const auto& [key, document] : m_documents) {
@@ -183,40 +183,15 @@ void CContentCheck::Report(const std::string& file, const pugi::xml_node& node, 
     Report(file, Describe(file, node), what);
 }
 
-void CContentCheck::ReadEntityCatalogue() {
-    const std::string file = "AllEntities.xml";
+void CContentCheck::ReadNamedCatalogue(const std::string& file, const char* rootTag, const char* childTag,
+                                       const std::string& folder, const std::string& kind,
+                                       std::set<std::string>& names) {
     const tDocument* document = FindDocument(file);
     if (!document)
         return; // missing: reported with the game's own files
     const pugi::xml_node root = document->xml.document_element();
-    if (!EqualsNoCase(root.name(), "AllEntities")) {
-        Report(file, root, "the root must be AllEntities: the game reads no entity from it");
-        return;
-    }
-    for (const pugi::xml_node& row : root.children()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const std::string name = row.attribute("Name").value();
-        const std::string fileName = row.attribute("FileName").value();
-        if (!EqualsNoCase(row.name(), "Entity"))
-            Report(file, row, "not an Entity row; the game skips it");
-        else if (name.empty() || fileName.empty())
-            Report(file, row, "an entity row needs Name and FileName");
-        else if (!m_entities.insert(Lower(name)).second)
-            Report(file, row, "duplicate entity name \"" + name + "\"; the game keeps the first");
-        else
-            RequireFile(file, row, JoinPath("Entities", fileName), "entity file");
-    }
-}
-
-void CContentCheck::ReadNamedCatalogue(const std::string& file, const char* rootTag, const char* childTag,
-                                       const std::string& folder, std::set<std::string>& names) {
-    const tDocument* document = FindDocument(file);
-    if (!document)
-        return;
-    const pugi::xml_node root = document->xml.document_element();
     if (!EqualsNoCase(root.name(), rootTag)) {
-        Report(file, root, std::string("the root must be ") + rootTag);
+        Report(file, root, std::string("the root must be ") + rootTag + ": the game reads no " + kind + " from it");
         return;
     }
     for (const pugi::xml_node& row : root.children()) {
@@ -225,11 +200,11 @@ void CContentCheck::ReadNamedCatalogue(const std::string& file, const char* root
         const std::string name = row.attribute("Name").value();
         const std::string fileName = row.attribute("FileName").value();
         if (!EqualsNoCase(row.name(), childTag))
-            Report(file, row, std::string("not a ") + childTag + " row; the game skips it");
+            Report(file, row, std::string("not a row of ") + childTag + "; the game skips it");
         else if (name.empty() || fileName.empty())
             Report(file, row, "a row needs Name and FileName");
         else if (!names.insert(Lower(name)).second)
-            Report(file, row, "duplicate name \"" + name + "\"; the game keeps the first");
+            Report(file, row, "duplicate " + kind + " name \"" + name + "\"; the game keeps the first");
         else
             RequireFile(file, row, JoinPath(folder, fileName), "file");
     }

@@ -57,10 +57,10 @@ private:
     // "Tag "Name" (line N)" of an element of a source document.
     [[nodiscard]] std::string Describe(const std::string& file, const pugi::xml_node& node) const;
 
-    // Catalogues and the localisation table.
-    void ReadEntityCatalogue();
+    // Catalogues (rows of `child` naming files under `folder`; `kind` names them in reports)
+    // and the localisation table.
     void ReadNamedCatalogue(const std::string& file, const char* root, const char* child, const std::string& folder,
-                            std::set<std::string>& names);
+                            const std::string& kind, std::set<std::string>& names);
     void ReadLocalisation();
     void CheckText(const std::string& file, const pugi::xml_node& node, const std::string& text);
 
