@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 template <class T> T Load(const void* p) noexcept {
     T value;
     std::memcpy(&value, p, sizeof value);
@@ -88,8 +86,9 @@ private:
     };
 
     // The kind byte and everything after the name of the record of `root` at `pos`, and the
-    // records of everything below it; false when the content is malformed. One loop over a stack
-    // of the elements still reading children, so that the read position stays in a register.
+    // records of everything below it; false when the content is malformed. One loop over the
+    // children of one element at a time, with the elements still reading children on a stack,
+    // so that the read position, the element and its count stay in registers.
     [[nodiscard]] bool ReadTree(enXml& root, const uint8_t* pos) {
         struct tOpenElement {
             enXml* node;
@@ -99,38 +98,38 @@ private:
         int children;
         if (!(pos = ReadRecordBody(root, pos, children)))
             return false;
-        if (children == 0)
-            return true;
-        open[0] = {&root, children};
-        int top = 0; // also the depth of open[top].node
+        enXml* parent = &root;
+        int childrenLeft = children;
+        int depth = 0; // of `parent`, and the number of elements on `open`
         for (;;) {
-            tOpenElement& parent = open[top];
-            if (parent.childrenLeft == 0) {
-                if (top == 0)
+            while (childrenLeft == 0) {
+                if (depth == 0)
                     return true;
-                --top;
-                continue;
+                --depth;
+                parent = open[depth].node;
+                childrenLeft = open[depth].childrenLeft;
             }
-            --parent.childrenLeft;
+            --childrenLeft;
             const tXmlName* name;
             if (!ReadName(pos, name))
                 return false;
             // Linked before it is filled, so a failure further down frees it with the tree.
             auto* child = new enXml(name);
-            parent.node->AddNewChild(child);
+            parent->AddNewChild(child);
             // Most children are value nodes.
             if (pos != m_end && *pos == 1) {
-                ++pos;
-                if (!ReadValueNode(pos, *child))
+                if (!(pos = ReadValueNode(pos + 1, *child)))
                     return false;
                 continue;
             }
             if (!(pos = ReadRecordBody(*child, pos, children)))
                 return false;
             if (children > 0) {
-                if (top + 1 >= BinaryXml::kMaxDepth)
+                if (depth + 1 >= BinaryXml::kMaxDepth)
                     return false;
-                open[++top] = {child, children};
+                open[depth++] = {parent, childrenLeft};
+                parent = child;
+                childrenLeft = children;
             }
         }
     }
@@ -146,7 +145,7 @@ private:
             return nullptr;
         const uint8_t kind = *pos++;
         if (kind == 1)
-            return ReadValueNode(pos, node) ? pos : nullptr;
+            return ReadValueNode(pos, node);
         if (kind != 0)
             return pos;
         if (m_end - pos < 2)
@@ -199,15 +198,26 @@ private:
                 }
             }
         }
-        return ReadNewName(pos, first, name);
+        const tNameRead read = ReadNewName(pos, first);
+        name = read.name;
+        pos = read.next;
+        return pos != nullptr;
     }
 
+    // A name and the position after its record (nullptr when the record is malformed).
+    struct tNameRead {
+        const tXmlName* name;
+        const uint8_t* next;
+    };
+
     // Out of line: after the first few records nearly every name is the guess.
-    [[nodiscard]] [[gnu::noinline]] bool ReadNewName(const uint8_t*& pos, uint8_t first, const tXmlName*& name) {
+    // The position travels by value, so that the caller's stays in a register.
+    [[nodiscard]] [[gnu::noinline]] tNameRead ReadNewName(const uint8_t* pos, uint8_t first) {
         const uint8_t* const start = pos;
         std::string_view text;
         if (!ReadLengthAndText(pos, first, text))
-            return false;
+            return {nullptr, nullptr};
+        const tXmlName* name;
         const size_t record = text.size() + 2;
         const uint64_t headMask = record >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} << (8 * record));
         const uint64_t head = Load<uint64_t>(start) & headMask;
@@ -224,13 +234,12 @@ private:
                 } else {
                     m_previous = nullptr;
                 }
-                return true;
+                return {name, pos};
             }
             tKnownName& known = m_knownNames[m_nameSlots[slot] - 1];
             if (known.IsRecordAt(start, record)) {
-                name = known.name;
                 Follow(&known);
-                return true;
+                return {known.name, pos};
             }
         }
     }
@@ -281,51 +290,53 @@ private:
         return ReadLengthAndText(pos, first, text);
     }
 
-    // Payload words of each type code; String and Bool have forms of their own.
-    static constexpr uint8_t kPayloadWords[] = {0, 1, 1, 1, 3, 6, 0};
-
+    // The type byte and payload of a value node at `pos`; the position after them, or nullptr.
     // Typed values stay binary: their text is made only if someone asks for it.
-    [[nodiscard]] [[gnu::always_inline]] bool ReadValueNode(const uint8_t*& pos, enXml& node) {
+    [[nodiscard]] [[gnu::always_inline]] const uint8_t* ReadValueNode(const uint8_t* pos, enXml& node) {
         if (pos == m_end)
-            return false;
-        const uint8_t code = *pos++;
-        if (code >= sizeof kPayloadWords)
-            return false;
-        const auto type = static_cast<eXmlType>(code);
-        const size_t words = kPayloadWords[code];
-        if (words == 0)
-            return ReadStringOrBool(pos, node, type);
-        if (static_cast<size_t>(m_end - pos) < 4 * words)
-            return false;
-        uint32_t payload[6];
-        if (kLittleEndian && m_end - pos >= 16) {
-            // The 8-byte trailer follows the body: all six words are loaded at once, whatever
-            // the type, without a branch on it. The words past the type's are never read.
-            std::memcpy(payload, pos, sizeof payload);
-            pos += 4 * words;
-            node.AppendAttribute(m_pool.GetValueName(), type, payload, 6);
-            return true;
-        }
-        for (size_t i = 0; i < words; ++i)
-            payload[i] = ReadLe32(pos + 4 * i);
-        pos += 4 * words;
-        node.AppendAttribute(m_pool.GetValueName(), type, payload, words);
-        return true;
-    }
-
-    [[nodiscard]] bool ReadStringOrBool(const uint8_t*& pos, enXml& node, eXmlType type) {
-        if (type == eXmlType::String) {
+            return nullptr;
+        const auto type = static_cast<eXmlType>(*pos++);
+        // A branch per payload size rather than a table: the position of the next record then
+        // waits on a predicted branch instead of on two loads in a row.
+        switch (type) {
+        case eXmlType::Int:
+        case eXmlType::Hex:
+        case eXmlType::Float:
+            return ReadPayload<1>(pos, node, type);
+        case eXmlType::Vector3:
+            return ReadPayload<3>(pos, node, type);
+        case eXmlType::Box3:
+            return ReadPayload<6>(pos, node, type);
+        case eXmlType::String: {
             std::string_view text;
             if (!ReadText(pos, text))
-                return false;
+                return nullptr;
             node.AppendAttribute(m_pool.GetValueName(), text);
-            return true;
+            return pos;
         }
-        if (pos == m_end)
-            return false;
-        const uint32_t flag = *pos++ != 0u;
-        node.AppendAttribute(m_pool.GetValueName(), type, &flag, 1);
-        return true;
+        case eXmlType::Bool: {
+            if (pos == m_end)
+                return nullptr;
+            const uint32_t flag = *pos != 0u;
+            node.AppendAttribute(m_pool.GetValueName(), type, &flag, 1);
+            return pos + 1;
+        }
+        case eXmlType::None:
+            break;
+        }
+        return nullptr;
+    }
+
+    // The `kWords` little-endian words of a typed value at `pos`; the position after them, or nullptr.
+    template <size_t kWords>
+    [[nodiscard]] [[gnu::always_inline]] const uint8_t* ReadPayload(const uint8_t* pos, enXml& node, eXmlType type) {
+        if (static_cast<size_t>(m_end - pos) < 4 * kWords)
+            return nullptr;
+        uint32_t payload[kWords];
+        for (size_t i = 0; i < kWords; ++i)
+            payload[i] = ReadLe32(pos + 4 * i);
+        node.AppendAttribute(m_pool.GetValueName(), type, payload, kWords);
+        return pos + 4 * kWords;
     }
 
     static constexpr size_t kMaxKnownNames = 128;

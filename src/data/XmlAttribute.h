@@ -27,7 +27,7 @@ public:
     tXmlAttribute(const tXmlName* name_, std::string_view text) : name(name_) {
         // Inline for a short text: loading a file makes thousands of these.
         if (AllocateShortText(text.size()))
-            std::memcpy(m_text, text.data(), text.size());
+            CopyShortText(m_text, text.data(), text.size());
         else
             Assign(text);
     }
@@ -83,6 +83,29 @@ private:
         m_text[size] = '\0';
         m_size = static_cast<uint32_t>(size);
         return true;
+    }
+
+    // Copies of up to 32 bytes as two overlapping moves: no call, and no register spilled
+    // around one, in the loops that build trees.
+    static void CopyShortText(char* out, const char* in, size_t size) noexcept {
+        if (size >= 8 && size <= 16) {
+            CopyOverlapping<8>(out, in, size);
+        } else if (size > 16 && size <= 32) {
+            CopyOverlapping<16>(out, in, size);
+        } else if (size >= 4 && size < 8) {
+            CopyOverlapping<4>(out, in, size);
+        } else {
+            std::memcpy(out, in, size);
+        }
+    }
+    // The first and the last `kBlock` bytes of `size` (kBlock <= size <= 2 * kBlock).
+    template <size_t kBlock> static void CopyOverlapping(char* out, const char* in, size_t size) noexcept {
+        char head[kBlock];
+        char tail[kBlock];
+        std::memcpy(head, in, kBlock);
+        std::memcpy(tail, in + size - kBlock, kBlock);
+        std::memcpy(out, head, kBlock);
+        std::memcpy(out + size - kBlock, tail, kBlock);
     }
 
     mutable char* m_text = nullptr; // m_capacity bytes from XmlMemory; null: no text yet
