@@ -51,8 +51,9 @@ void XmlMemory::Refill(size_t sizeClass) {
     }
 }
 
-void XmlMemory::ReleaseBumpBlock(tChunk* chunk) noexcept {
-    if (--chunk->liveBlocks == 0 && chunk->bSealed)
+void XmlMemory::ReleaseBumpBlock(tChunk* chunk, size_t rounded) noexcept {
+    chunk->liveBytes -= static_cast<uint32_t>(rounded);
+    if (chunk->liveBytes == 0 && chunk->bSealed)
         RecycleChunk(chunk);
 }
 
@@ -64,13 +65,12 @@ XmlMemory::tDocumentScope::tDocumentScope() {
 
 void XmlMemory::NextBumpChunk() {
     if (tChunk* full = g_bump.chunk) {
-        full->liveBlocks += g_bump.blocks;
+        full->liveBytes += static_cast<uint32_t>(g_bump.next - reinterpret_cast<unsigned char*>(full + 1));
         full->bSealed = true;
-        if (full->liveBlocks == 0)
+        if (full->liveBytes == 0)
             RecycleChunk(full);
     }
     g_bump.chunk = NewChunk(true);
     g_bump.next = reinterpret_cast<unsigned char*>(g_bump.chunk) + sizeof(tChunk);
     g_bump.end = reinterpret_cast<unsigned char*>(g_bump.chunk) + kChunkBytes;
-    g_bump.blocks = 0;
 }

@@ -8,9 +8,9 @@
 // from the address alone. Pool chunks are carved into per-size free lists and never returned.
 // While a document is being read (tDocumentScope), blocks are instead cut one after the other
 // from a bump chunk shared by all documents: building a tree is then a pointer bump, a tree lies
-// in memory in reading order, and small files share chunks. A bump chunk counts its live blocks
-// and is recycled once it is full and its last block is freed, so a tree read from a file can
-// still be changed and freed node by node like any other.
+// in memory in reading order, and small files share chunks. A bump chunk counts the bytes of its
+// live blocks and is recycled once it is full and its last block is freed, so a tree read from a
+// file can still be changed and freed node by node like any other.
 //
 // Single-threaded, like the trees. Under AddressSanitizer every block uses the heap so that a use
 // after free is still caught.
@@ -42,7 +42,11 @@ struct tFreeBlock {
 
 // The first bytes of every chunk.
 struct alignas(kGranule) tChunk {
-    uint32_t liveBlocks = 0; // bump chunks: blocks handed out and not freed yet
+    // Bump chunks: bytes of the blocks handed out and not freed yet. Counted in bytes so that
+    // cutting a block touches nothing but the cursor: the chunk learns what was cut from the
+    // cursor's position when it is sealed (blocks freed before that count down from zero,
+    // modulo 2^32).
+    uint32_t liveBytes = 0;
     bool bBump = false;
     bool bSealed = false; // bump chunks: full, no more blocks will be cut from it
 };
@@ -52,9 +56,6 @@ struct tBumpState {
     tChunk* chunk = nullptr;
     unsigned char* next = nullptr;
     unsigned char* end = nullptr;
-    // Blocks cut from `chunk`; its header learns the number when it is sealed (blocks freed
-    // before that count down from zero, modulo 2^32).
-    uint32_t blocks = 0;
     int openDocuments = 0;
 };
 
@@ -76,8 +77,8 @@ void NextBumpChunk();
 
 // Carves a new chunk into blocks of one size class.
 void Refill(size_t sizeClass);
-// A bump chunk lost a block: recycled once sealed and empty.
-void ReleaseBumpBlock(tChunk* chunk) noexcept;
+// A bump chunk lost a block of `rounded` bytes: recycled once sealed and empty.
+void ReleaseBumpBlock(tChunk* chunk, size_t rounded) noexcept;
 
 // The bytes a pooled block of at least `bytes` really holds: a whole number of granules.
 [[nodiscard]] constexpr size_t RoundToGranule(size_t bytes) noexcept {
@@ -97,7 +98,6 @@ void ReleaseBumpBlock(tChunk* chunk) noexcept;
             NextBumpChunk();
         void* block = g_bump.next;
         g_bump.next += rounded;
-        ++g_bump.blocks;
         return block;
     }
     const size_t sizeClass = (bytes - 1) / kGranule;
@@ -118,7 +118,7 @@ inline void Free(void* block, size_t bytes) noexcept {
     }
     tChunk* chunk = ChunkOf(block);
     if (chunk->bBump) {
-        ReleaseBumpBlock(chunk);
+        ReleaseBumpBlock(chunk, RoundToGranule(bytes));
         return;
     }
     const size_t sizeClass = (bytes - 1) / kGranule;

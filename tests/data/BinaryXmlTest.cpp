@@ -1,11 +1,13 @@
 #include "data/BinaryXml.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "data/Xml.h"
+#include "data/XmlMemory.h"
 #include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
@@ -295,6 +297,24 @@ TEST(BinaryXml, LoadedTreeChangesAndFreesNodeByNodeAndAKeptNodeOutlivesIt) {
     EXPECT_EQ(n, 42);
     EXPECT_EQ(p, Vec3(1, 2, 3));
     EXPECT_EQ(label, "kept label");
+}
+
+// Trees read and dropped again and again live in the same few chunks: a chunk whose blocks were
+// all freed is reused, whatever the sizes of the blocks cut from it.
+TEST(BinaryXml, DroppedTreesGiveTheirChunksBack) {
+    if (!XmlMemory::kPooled)
+        GTEST_SKIP() << "blocks come from the heap in this build";
+    const Bytes file = Convert(*XmlFromText(R"(<Egg Name="Egg7" Entity="Enemies\Fighter3.xml">)"
+                                            R"(<iTime Value="30"/><sFormation Value="a formation of some length"/>)"
+                                            R"(<b3Extent Value="-1,-1,-1,1,1,1"/></Egg>)"));
+    std::set<const XmlMemory::tChunk*> chunks;
+    for (int i = 0; i < 20000; ++i) {
+        std::unique_ptr<enXml> tree = Parse(file);
+        ASSERT_TRUE(tree);
+        chunks.insert(XmlMemory::ChunkOf(tree.get()));
+    }
+    // Over 200 chunks' worth of blocks were cut in all.
+    EXPECT_LE(chunks.size(), 3u);
 }
 
 TEST(BinaryXml, OrderOfAttributesAndChildrenSurvives) {
