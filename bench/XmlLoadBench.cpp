@@ -1,5 +1,10 @@
 // Loading data files: the binary form through ParseBinaryXml against the same document as text
 // through pugixml, and a repeated XML cache lookup of a file that is already parsed.
+//
+// To compare the two parsers, run their repetitions interleaved, so that a noisy spell of a shared
+// machine falls on both rather than on one:
+//   XmlLoadBench --benchmark_filter='ParseBinaryXml|PugixmlParseText' --benchmark_repetitions=8
+//                --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 #include <cstdio>
 #include <cstdlib>
