@@ -32,7 +32,7 @@ public:
             Assign(text);
     }
     // A typed value (not String, not None) from `count` 32-bit words: 1 for Int, Hex, Float and
-    // Bool, 3 for Vector3, 6 for Box3, or more (the words past the type's are never read).
+    // Bool, 3 for Vector3, 6 for Box3.
     tXmlAttribute(const tXmlName* name_, eXmlType type, const uint32_t* words, size_t count) noexcept
         : name(name_), m_type(type) {
         for (size_t i = 0; i < count; ++i)
