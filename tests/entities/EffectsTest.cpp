@@ -1,5 +1,7 @@
 #include "entities/behaviours/Effects.h"
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "data/Broker.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/behaviours/TransformBehaviours.h"
 #include "platform/Audio.h"
 #include "sound/MusicManager.h"
 #include "support/WavFixture.h"
@@ -23,8 +26,9 @@ protected:
         InstallFakeRendering();
         WriteFile("AllEntities.xml", R"(<AllEntities>
             <Entity Name="A" FileName="A.xml"/><Entity Name="B" FileName="B.xml"/><Entity Name="C" FileName="C.xml"/>
+            <Entity Name="D" FileName="D.xml"/>
         </AllEntities>)");
-        for (const char* name : {"A", "B", "C"})
+        for (const char* name : {"A", "B", "C", "D"})
             WriteEntity(std::string(name) + ".xml", EntityXml(std::string("Name=\"") + name + "\""));
         WriteFile("Sound/AllSounds.xml", R"(<AllSounds>
             <Sound Name="Boom" FileName="boom.wav"/><Sound Name="Chime" FileName="chime.wav"/>
@@ -116,6 +120,41 @@ TEST_F(EffectsTest, ParticlesArePlacedAtTheSourceWithOrWithoutTheSpawnersTurn) {
         ExpectVecNear(c.at, spawned.front()->localMatrix.GetTranslation());
         ExpectVecNear(c.at, spawned.front()->worldMatrix.GetTranslation());
     }
+}
+
+TEST_F(EffectsTest, RandomParticlesSpreadOverEveryNameAndTurnByUpToHalfACircle) {
+    std::srand(5);
+    Owner("Fountain", R"(<AI Name="CAIParticleGenerator" sParticlesNames="A,B,C,D" bRandomSpawn="true" )"
+                      R"(bRandomDirection="true" iDelay="0"/>)");
+    constexpr int kDraws = 1000;
+    std::map<std::string, int> perName;
+    int tiltedUp = 0;
+    int steep = 0;
+    for (int tick = 0; tick < kDraws; ++tick) {
+        Tick();
+        for (CEntity* particle : enEntityManager::GetInstance().GetNewEntities()) {
+            ++perName[particle->Name];
+            // Row 0 of the turn X(x) Y(y) Z(z) ends in -sin(y): a turn of 0..pi never makes it
+            // positive, and lifts it past one half in two thirds of the draws.
+            const auto& turn = Behaviour<CAIMatrix>(particle).GetMatrix();
+            const float sinY = -turn.m[0][2];
+            tiltedUp += sinY < -1e-5f;
+            steep += sinY > 0.5f;
+            // Gone at the end of the next tick: the world stays small.
+            particle->Kill();
+        }
+    }
+    ASSERT_EQ(4u, perName.size());
+    int total = 0;
+    for (const auto& [name, count] : perName) {
+        EXPECT_GE(count, kDraws * 15 / 100) << name;
+        EXPECT_LE(count, kDraws * 35 / 100) << name;
+        total += count;
+    }
+    EXPECT_EQ(kDraws, total);
+    EXPECT_EQ(0, tiltedUp);
+    EXPECT_GT(steep, kDraws * 55 / 100);
+    EXPECT_LT(steep, kDraws * 78 / 100);
 }
 
 TEST_F(EffectsTest, GeneratorOfAnUnknownParticleTriesAgainEveryTick) {
@@ -248,6 +287,17 @@ TEST_F(EffectsTest, SoundsPlayAtOnceOrOneEveryDelayAndTheOwnerMayDieAfter) {
     }
     EXPECT_EQ(1, CountInLog("Warning: CAIPlaySound \"Boom\" loops with no iDelay and no bWaitForPrevFinish; "
                             "its sounds play once."));
+}
+
+TEST_F(EffectsTest, ARandomSoundPlayerReachesEveryName) {
+    std::srand(3);
+    Owner("Chatter", R"(<AI Name="CAIPlaySound" sSoundsNames="Boom,Chime,Ping" iDelay="1" bLoop="true" )"
+                     R"(bRandomChoice="true"/>)");
+    for (int tick = 0; tick < 60; ++tick)
+        Tick();
+    // A sample is loaded the first time it is chosen.
+    for (const char* file : {"boom.wav\n", "chime.wav\n", "ping.wav\n"})
+        EXPECT_EQ(1, CountInLog(file)) << file << Log();
 }
 
 TEST_F(EffectsTest, WaitingSoundStartsTheNextOnlyADelayAfterThePreviousEnded) {

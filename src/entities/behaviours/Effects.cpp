@@ -1,9 +1,9 @@
 #include "entities/behaviours/Effects.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
+#include "core/Random.h"
 #include "data/Broker.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
@@ -15,12 +15,12 @@
 
 namespace {
 
-// pi / 32767: a random number of the C library generator as an angle of 0..pi.
+// pi / 32767: a random number of 0..32767 as an angle of 0..pi.
 constexpr float kRandomAngle = 0.00009587673f;
 
-// n x r / 32767 for a random r, kept below n.
+// n x r / 32767 for a random r of 0..32767, kept below n.
 size_t RandomIndex(size_t count) {
-    const size_t index = count * static_cast<size_t>(std::rand()) / 32767u;
+    const size_t index = count * static_cast<size_t>(RandomInt()) / static_cast<size_t>(kRandomMax);
     return std::min(index, count - 1);
 }
 
@@ -73,9 +73,9 @@ void CAIParticleGenerator::Tick() {
             return;
         Matrix4 placement;
         if (m_randomDirection) {
-            const float z = static_cast<float>(std::rand()) * kRandomAngle;
-            const float y = static_cast<float>(std::rand()) * kRandomAngle;
-            const float x = static_cast<float>(std::rand()) * kRandomAngle;
+            const float z = static_cast<float>(RandomInt()) * kRandomAngle;
+            const float y = static_cast<float>(RandomInt()) * kRandomAngle;
+            const float x = static_cast<float>(RandomInt()) * kRandomAngle;
             // The turn goes first in the particle's prefix list, turning its own trajectory.
             particle->AddPrefixAI(std::make_unique<CAIMatrix>(
                 particle, Matrix4::RotationX(x) * Matrix4::RotationY(y) * Matrix4::RotationZ(z)));
