@@ -122,7 +122,9 @@ void CAIFSMState::Detach() {
 
 void CAIFSMState::Clear() {
     Detach();
-    m_activeChild = nullptr;
+    // The children are about to leave, and a script state may finalise them: a root that had
+    // one of them active becomes its own active state again rather than keep a dangling one.
+    ClearActivePath(this);
     while (CAIFSMState* child = m_firstChild) {
         child->Clear();
         // Releasing the reference lets the script state finalise the child when the script

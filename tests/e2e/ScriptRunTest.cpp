@@ -1,5 +1,6 @@
 // The built game running scripted enemies: the boss's second phase and its sound, a longer run of
-// every scripted enemy, and scripts that fail ending the game in order with exit code 1.
+// every scripted enemy, scripts that fail or never return ending the game in order with exit
+// code 1, and a script that rebuilds its whole tree every tick.
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,17 @@ protected:
                 return log;
             log += game.ReadText(name);
         }
+    }
+    // Scene "<name>.xml" holds one entity whose machine runs `script`, loose beside the group
+    // file as "Scripts/<name>.lub" (the game's own scripts are left out).
+    void WriteScriptScene(const std::string& name, const std::string& script) {
+        std::filesystem::remove(std::filesystem::path(game.Host()) / "Scripts");
+        WriteXmlAsLbm(game, "Entities/Test/" + name + ".xml",
+                      "<Entity Name=\"" + name + "\"><AIList><PrefixAIList><AI Name=\"CAIFSM\" sScriptSource=\"" +
+                          name + ".lua\"/></PrefixAIList><AIPhysics Name=\"CAINoPhysics\"/></AIList></Entity>");
+        WriteXmlAsLbm(game, "Scenes/" + name + ".xml",
+                      "<Scene><AllEntities><Entity FileName=\"Test\\" + name + ".xml\"/></AllEntities></Scene>");
+        game.WriteText("Scripts/" + name + ".lub", script);
     }
 };
 
@@ -90,6 +102,29 @@ TEST_F(ScriptRun, FailingScriptsEndTheGameInOrderWithExitCode1) {
         EXPECT_TRUE(game.Has(options)) << "options are saved as in a normal close";
         EXPECT_FALSE(game.Has("written.txt"));
     }
+}
+
+TEST_F(ScriptRun, AStateThatReplacesTheWholeTreeEveryTickRunsOn) {
+    // Each state clears the root from its tick and puts a new one in its place; the next state's
+    // condition makes garbage, so the collector finalises the states that left.
+    WriteScriptScene("Swap", R"(
+class 'Swap' (CAIFSMState)
+function Swap:__init() CAIFSMState.__init(self) end
+function Swap:EnterCondition()
+    local junk = {}
+    for i = 1, 200 do junk[i] = {i} end
+    return true
+end
+function Swap:ExitCondition() return false end
+function Swap:Tick()
+    local root = self:GetParent()
+    root:Clear()
+    root:AddChild(Swap())
+end
+function CreateFSM(root) root:AddChild(Swap()) end
+)");
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 300 /scene Swap.xml"), 0) << game.ReadText("out.txt");
+    EXPECT_EQ(Log().find("Lua script"), std::string::npos) << Log();
 }
 
 } // namespace

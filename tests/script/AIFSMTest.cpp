@@ -194,6 +194,31 @@ end
     EXPECT_EQ(machine.GetRoot().GetNumOfNodes(), 2);
 }
 
+TEST_F(AIFSMTest, ClearingTheRootFromTheActiveStateRestartsFromTheRoot) {
+    CAIFSM& machine = Load(R"(
+function Phase:Tick()
+    calls[#calls + 1] = "tick " .. self.name
+    if self.name == 'A' then
+        local root = self:GetParent()
+        root:Clear()
+        root:AddChild(Phase('B'))
+    end
+end
+function CreateFSM(root) root:AddChild(Phase('A')) end
+)");
+    Lua("enter.A = true enter.B = true");
+    machine.Tick();
+    EXPECT_EQ(Calls(), "enter A, tick A");
+    // The tree held the only reference to A: it is gone once the collector has run.
+    ASSERT_EQ(machine.GetRoot().GetActiveState(), &machine.GetRoot());
+    EXPECT_EQ(machine.GetRoot().GetActiveChild(), nullptr);
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    machine.Tick();
+    EXPECT_EQ(Active(), "B");
+    EXPECT_EQ(Calls(), "enter B, tick B");
+    EXPECT_EQ(machine.GetRoot().GetNumOfNodes(), 2);
+}
+
 TEST_F(AIFSMTest, TheTreeKeepsStatesTheScriptDoesNotHold) {
     CAIFSM& machine = Load(R"(
 function CreateFSM(root)
