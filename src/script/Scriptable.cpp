@@ -17,6 +17,37 @@ namespace {
 
 bool g_failurePending = false;
 
+// The count hook runs every kHookInterval instructions; a call owns its whole nest of calls into
+// any script state, and its steps start again only when the outermost one begins.
+constexpr int kHookInterval = 1000;
+constexpr int kBudgetSteps = kScriptCallBudget / kHookInterval;
+int g_callDepth = 0;
+int g_stepsThisCall = 0;
+
+// Marks a call into a script for the instruction budget.
+class tBudgetedCall {
+public:
+    tBudgetedCall() noexcept {
+        if (g_callDepth++ == 0)
+            g_stepsThisCall = 0;
+    }
+    ~tBudgetedCall() { --g_callDepth; }
+    tBudgetedCall(const tBudgetedCall&) = delete;
+    tBudgetedCall& operator=(const tBudgetedCall&) = delete;
+};
+
+// An endless loop would hang the game for good: past the budget the running call fails with an
+// error that names the script and line, as any other script error does. Code the game runs
+// outside a call (none but tests) has no budget.
+void CountHook(lua_State* state, lua_Debug* record) {
+    if (g_callDepth == 0 || ++g_stepsThisCall <= kBudgetSteps)
+        return;
+    lua_getinfo(state, "Sl", record);
+    lua_pushfstring(state, "%s:%d: the script ran too long (more than %d instructions in one call)",
+                    record->short_src, record->currentline, kScriptCallBudget);
+    lua_error(state);
+}
+
 void OpenLibrary(lua_State* state, const char* name, lua_CFunction open) {
     luaL_requiref(state, name, open, 1);
     lua_pop(state, 1);
@@ -45,6 +76,7 @@ CScriptable::CScriptable() : m_state(luaL_newstate()) {
     OpenLibrary(m_state, "string", luaopen_string);
     OpenLibrary(m_state, "table", luaopen_table);
     luabind::open(m_state);
+    lua_sethook(m_state, CountHook, LUA_MASKCOUNT, kHookInterval);
 }
 
 CScriptable::~CScriptable() {
@@ -62,8 +94,10 @@ int CScriptable::LoadScript(std::string_view path) {
         const std::string chunkName = "@" + file;
         status = luaL_loadbufferx(m_state, reinterpret_cast<const char*>(text.data()), text.size(),
                                   chunkName.c_str(), "t");
-        if (status == LUA_OK)
+        if (status == LUA_OK) {
+            const tBudgetedCall call;
             status = lua_pcall(m_state, 0, 0, 0);
+        }
     }
     if (status != LUA_OK)
         LogLoadFailure(m_state, file);
@@ -116,6 +150,7 @@ std::string ReadableTypeName(const std::type_info& type) {
 bool RunGuarded(void (*invoke)(void*), void* context) {
     if (g_failurePending)
         return false;
+    const tBudgetedCall call;
     try {
         invoke(context);
         return true;

@@ -39,6 +39,11 @@ private:
 // "lub"; a path without one gets ".lub" appended.
 [[nodiscard]] std::string ScriptFilePath(std::string_view path);
 
+// Instructions one call into a script may run (with the calls it makes into scripts) before it
+// fails as having run too long. The game's own scripts spend a few hundred at most, so only a
+// runaway script meets it, and it still ends within a fraction of a second.
+inline constexpr int kScriptCallBudget = 10000000;
+
 // Fatal script failures. The handlers show the error box and write the log lines at once, then
 // mark the failure as pending; no script runs after that, and the frame loop ends the process
 // with exit code 1 through the normal close (options and profiles saved). The Lua state that

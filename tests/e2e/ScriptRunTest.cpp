@@ -2,6 +2,7 @@
 // every scripted enemy, scripts that fail or never return ending the game in order with exit
 // code 1, and a script that rebuilds its whole tree every tick.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -125,6 +126,25 @@ function CreateFSM(root) root:AddChild(Swap()) end
 )");
     ASSERT_EQ(Run("--headless --fixed-step --ticks 300 /scene Swap.xml"), 0) << game.ReadText("out.txt");
     EXPECT_EQ(Log().find("Lua script"), std::string::npos) << Log();
+}
+
+TEST_F(ScriptRun, AnEndlessLoopEndsTheGameInOrderWithExitCode1) {
+    WriteScriptScene("Spin", R"(
+class 'Spin' (CAIFSMState)
+function Spin:__init() CAIFSMState.__init(self) end
+function Spin:EnterCondition() return true end
+function Spin:ExitCondition() return false end
+function Spin:Tick()
+    while true do end
+end
+function CreateFSM(root) root:AddChild(Spin()) end
+)");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("--headless --fixed-step --ticks 30 /scene Spin.xml"), 1) << game.ReadText("out.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ExpectInOrder(Log(), {"Lua script has caused an error: scripts\\spin.lub:7: the script ran too long",
+                          "Terminating program abnormally.\n", "=========== Program Finished ==========="});
+    EXPECT_TRUE(game.Has("data/Quillon Games/VoidLancer/1.0/Options.lbm")) << "options are saved as in a normal close";
 }
 
 } // namespace

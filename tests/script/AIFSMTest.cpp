@@ -326,6 +326,48 @@ TEST_F(AIFSMTest, ScriptFailuresEndTheGameWithTheirLines) {
     }
 }
 
+TEST_F(AIFSMTest, ACallThatRunsPastItsBudgetEndsTheGameNamingTheScript) {
+    const char* const bodies[] = {
+        "function Phase:Tick() while true do end end",
+        "function Phase:EnterCondition() while true do end end",
+        "function Phase:OnEnter() local n = 0 repeat n = n + 1 until false end",
+        "function Phase:OnEnter() self:Spin() end function Phase:Spin() while true do self.name = 'A' end end",
+        "function CreateFSM(root) while true do end end",
+    };
+    for (const char* body : bodies) {
+        ScriptFailure::Reset();
+        boxes.clear();
+        const size_t logged = Log().size();
+        CAIFSM& machine = Load(std::string(kThreePhases) + body);
+        Lua("enter.A = true");
+        machine.Tick();
+        machine.Tick();
+        EXPECT_TRUE(ScriptFailure::IsPending()) << body;
+        EXPECT_EQ(boxes.size(), 1u) << body;
+        const std::string log = Log();
+        const size_t line = log.find("Lua script has caused an error: scripts\\machine.lub:", logged);
+        ASSERT_NE(line, std::string::npos) << body << "\n" << log;
+        const size_t reason = log.find(": the script ran too long (more than " + std::to_string(kScriptCallBudget) +
+                                           " instructions in one call)\n",
+                                       line);
+        // On the same line: the script's name, the line it was on, why it was stopped.
+        EXPECT_LT(reason, log.find('\n', line)) << body << "\n" << log;
+        EXPECT_NE(log.find("Terminating program abnormally.", line), std::string::npos) << log;
+        EXPECT_EQ(lua_gettop(State()), 0);
+    }
+}
+
+TEST_F(AIFSMTest, TheInstructionBudgetIsEachCallsOwn) {
+    CAIFSM& machine = Load(std::string(kThreePhases) + "function Phase:Tick() for i = 1, cost do end end");
+    Lua("enter.A = true cost = " + std::to_string(kScriptCallBudget / 2));
+    for (int tick = 0; tick < 4; ++tick)
+        machine.Tick();
+    EXPECT_FALSE(ScriptFailure::IsPending()) << Log();
+    Lua("cost = " + std::to_string(kScriptCallBudget) + " * 2");
+    machine.Tick();
+    EXPECT_TRUE(ScriptFailure::IsPending());
+}
+
 TEST_F(AIFSMTest, CreateFSMMissingOrFailingEndsTheGame) {
     const std::pair<const char*, const char*> cases[] = {
         {"x = 1", "Lua script has caused an error: "},

@@ -59,12 +59,14 @@ TEST_F(ScriptableTest, FailedLoadsAreLoggedWithTheirMessageAndLeaveTheStackClean
     folder.WriteBytes("Scripts/Compiled.lub", bytecode.data(), bytecode.size());
     WriteScript("Broken", "function (");
     WriteScript("Throws", "local failed = nil\nfailed.top = 1");
+    WriteScript("Spins", "local turns = 0\nwhile true do turns = turns + 1 end");
 
     const std::pair<const char*, const char*> cases[] = {
         {"scripts\\compiled.lua", "attempt to load a binary chunk"},
         {"scripts\\broken.lua", "scripts\\broken.lub:1:"},
         {"scripts\\throws.lua", "scripts\\throws.lub:2: attempt to index local 'failed'"},
         {"scripts\\absent.lua", "cannot open scripts\\absent.lub"},
+        {"scripts\\spins.lua", "scripts\\spins.lub:2: the script ran too long"},
     };
     for (const auto& [path, message] : cases) {
         CScriptable host;
