@@ -7,6 +7,7 @@
 #include "log/DebugLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 #include "platform/RenderDevice.h"
 
 CD3DApplication::CD3DApplication() {
@@ -516,6 +517,12 @@ int CD3DApplication::RunMessageLoop(int /*acceleratorResourceId*/) {
     // Alt+Enter arrives from the window already as its command.
     for (;;) {
         tWindowMessage message;
+        // The system asks the game to end (SIGTERM, Ctrl+C): the same as closing the window.
+        if (Process::TakeTerminationRequest()) {
+            message.type = WindowMessage::Close;
+            HandleWindowMessage(message);
+            continue;
+        }
         bool got = TakePostedMessage(message);
         if (!got && m_window)
             got = m_bReady ? m_window->PeekMessage(message) : m_window->WaitMessage(message, 100);

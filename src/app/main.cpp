@@ -8,6 +8,7 @@
 
 #include "app/MyD3DApplication.h"
 #include "log/ExternalDebug.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -151,6 +152,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Before SDL starts, which leaves handlers it finds in place.
+    Process::CatchTerminationSignals();
     CMyD3DApplication::Install();
     CMyD3DApplication& app = CMyD3DApplication::GetInstance();
     app.SetRunOptions(options);

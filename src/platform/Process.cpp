@@ -1,10 +1,21 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_terminationRequested = 0;
+
+extern "C" void NoteTerminationRequest(int) {
+    g_terminationRequested = 1;
+}
+
+} // namespace
 
 namespace Process {
 
@@ -89,6 +100,23 @@ long GetResidentKilobytes() {
     const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
     std::fclose(file);
     return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+void CatchTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = NoteTerminationRequest;
+    sigemptyset(&action.sa_mask);
+    // Reset after the first: a shutdown that hangs can still be ended the usual way.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeTerminationRequest() noexcept {
+    if (!g_terminationRequested)
+        return false;
+    g_terminationRequested = 0;
+    return true;
 }
 
 } // namespace Process

@@ -21,4 +21,10 @@ bool ShellOpen(const std::string& target);
 // This process's resident memory in kilobytes; 0 when the system does not say.
 [[nodiscard]] long GetResidentKilobytes();
 
+// From now on SIGTERM and SIGINT only note a request to end, which the message loop takes to
+// close the game as a normal close does. A second one of the same kind ends the process at once.
+void CatchTerminationSignals();
+// True once for each noted request.
+[[nodiscard]] bool TakeTerminationRequest() noexcept;
+
 } // namespace Process

@@ -2,12 +2,15 @@
 // and error boxes.
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #include "AppTestFixture.h"
 #include "app/MyD3DApplication.h"
 #include "data/Broker.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
 
@@ -99,6 +102,42 @@ TEST_F(AppTest, TickLimitClosesThroughTheNormalPath) {
     EXPECT_EQ(app->RunMessageLoop(113), 0);
     EXPECT_EQ(app->GetTickCount(), 7);
     EXPECT_EQ(calls.back(), "ShutdownApplication");
+}
+
+// Sends itself `signal` while drawing the frame of tick `atTick`.
+class SignalledApp final : public CMyD3DApplication {
+public:
+    SignalledApp(int signal, int atTick) : m_signal(signal), m_atTick(atTick) {}
+    HResult RenderFrame() override {
+        if (GetTickCount() == m_atTick)
+            std::raise(m_signal);
+        return CMyD3DApplication::RenderFrame();
+    }
+
+private:
+    int m_signal;
+    int m_atTick;
+};
+
+TEST_F(AppTest, TerminationSignalsCloseThroughTheNormalPath) {
+    const std::string options = "user/Quillon Games/VoidLancer/1.0/Options.lbm";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(game.HostFile(options));
+        Process::CatchTerminationSignals();
+        auto* app = new SignalledApp(signal, 5);
+        tRunOptions run = Headless();
+        run.fixedStep = true;
+        run.tickLimit = 1000;
+        app->SetRunOptions(run);
+        ASSERT_EQ(app->CreateApplication(101), kOk);
+        EXPECT_EQ(app->RunMessageLoop(113), 0);
+        EXPECT_EQ(app->GetTickCount(), 5) << "the next frame step closes";
+        EXPECT_EQ(app->GetDevice(), nullptr);
+        EXPECT_TRUE(game.Has(options)) << "options saved at shutdown";
+        app->ReleaseInstance();
+        EXPECT_EQ(LogLines().back(), "=========== Program Finished ===========");
+    }
 }
 
 TEST(CommandLine, SwitchesAreReadLeftToRight) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -54,6 +56,25 @@ TEST(Process, SplitKeepsQuotedTextAndDropsEmptyWords) {
     EXPECT_EQ(Process::SplitCommandLine(" ExternalDebug1f 1f"), (V{"ExternalDebug1f", "1f"}));
     EXPECT_EQ(Process::SplitCommandLine("/scene \"My Scene.xml\"  x"), (V{"/scene", "My Scene.xml", "x"}));
     EXPECT_EQ(Process::SplitCommandLine("\"\" a\"b c\"d \"open"), (V{"ab cd", "open"}));
+}
+
+TEST(Process, ATerminationSignalIsNotedOnceAndASecondEndsTheProcess) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Process::CatchTerminationSignals();
+        EXPECT_FALSE(Process::TakeTerminationRequest());
+        std::raise(signal);
+        EXPECT_TRUE(Process::TakeTerminationRequest());
+        EXPECT_FALSE(Process::TakeTerminationRequest());
+        EXPECT_EXIT(
+            {
+                Process::CatchTerminationSignals();
+                std::raise(signal);
+                std::raise(signal);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signal), "");
+    }
 }
 
 TEST(Process, StartDetachedRunsTheProgramWithItsArguments) {
