@@ -247,10 +247,22 @@ HResult CD3DApplication::CreateDevice(DeviceType type) {
     return kOk;
 }
 
+void FitPictureAspect(int x, int y, int& width, int& height) noexcept {
+    if (x <= 0 || y <= 0 || width <= 0 || height <= 0)
+        return;
+    // In 64 bits: a window side times an aspect term must not overflow.
+    const int64_t byHeight = (int64_t{height} * x + y / 2) / y;
+    if (byHeight <= width)
+        width = static_cast<int>(std::max<int64_t>(1, byHeight));
+    else
+        height = static_cast<int>(std::max<int64_t>(1, (int64_t{width} * y + x / 2) / x));
+}
+
 void CD3DApplication::SetBackBufferSize() {
     // Windowed, the back buffer is the client area. Fullscreen covers the desktop without
-    // changing its mode, and the picture is drawn at the chosen fullscreen mode's size and
-    // letterboxed onto it.
+    // changing its mode, and the picture is drawn at the chosen fullscreen mode's size. Either
+    // way a picture aspect, when set, is kept: the back buffer is the largest rectangle of that
+    // aspect inside, and the device letterboxes it into the window.
     int width = m_rcWindowClient.Width();
     int height = m_rcWindowClient.Height();
     if (!m_settings.windowed) {
@@ -258,8 +270,13 @@ void CD3DApplication::SetBackBufferSize() {
         width = mode.width > 0 ? mode.width : m_desktopMode.width;
         height = mode.height > 0 ? mode.height : m_desktopMode.height;
     }
-    m_settings.present.backBufferWidth = static_cast<uint32_t>(width > 0 ? width : m_dwCreationWidth);
-    m_settings.present.backBufferHeight = static_cast<uint32_t>(height > 0 ? height : m_dwCreationHeight);
+    if (width <= 0 || height <= 0) {
+        width = m_dwCreationWidth;
+        height = m_dwCreationHeight;
+    }
+    FitPictureAspect(m_iPictureAspectX, m_iPictureAspectY, width, height);
+    m_settings.present.backBufferWidth = static_cast<uint32_t>(width);
+    m_settings.present.backBufferHeight = static_cast<uint32_t>(height);
 }
 
 void CD3DApplication::SetupCursor() {

@@ -35,6 +35,10 @@ struct tRunOptions {
     bool cheat = false;          // the built-in player uses the cheat keys
 };
 
+// Shrinks (width, height) to the largest rectangle of aspect x : y inside it, at least 1 x 1;
+// unchanged when x or y is not positive.
+void FitPictureAspect(int x, int y, int& width, int& height) noexcept;
+
 // The devices the frame can choose from: the GL device, and a reference device that draws
 // nothing (the recording device) for machines without GL and displayless runs.
 enum class DeviceType { Hardware, Reference };
@@ -149,6 +153,9 @@ protected:
     int m_dwFullScreenWidth = 800;
     int m_dwFullScreenHeight = 600;
     int m_dwFullScreenRefreshRate = 75;
+    // The aspect the picture keeps in any window or mode (x : y); 0 : 0 fills the client area.
+    int m_iPictureAspectX = 0;
+    int m_iPictureAspectY = 0;
     int m_dwMinDepthBits = 16;
     int m_dwMinStencilBits = 0;
     bool m_bUseDepthBuffer = false;

@@ -107,9 +107,13 @@ void CD3DApplication::CheckClientSize() {
         return;
     if (m_rcWindowClient.Width() <= 0 || m_rcWindowClient.Height() <= 0)
         return; // a minimised window reports no area; its restore brings the size back
+    const uint32_t oldWidth = m_settings.present.backBufferWidth;
+    const uint32_t oldHeight = m_settings.present.backBufferHeight;
+    SetBackBufferSize();
+    // A window grown only where the letterbox bars are draws the same picture.
+    if (m_settings.present.backBufferWidth == oldWidth && m_settings.present.backBufferHeight == oldHeight)
+        return;
     SetPaused(true);
-    m_settings.present.backBufferWidth = static_cast<uint32_t>(m_rcWindowClient.Width());
-    m_settings.present.backBufferHeight = static_cast<uint32_t>(m_rcWindowClient.Height());
     if (m_device) {
         HResult hr = ResetEnvironment();
         if (Failed(hr)) {

@@ -24,7 +24,6 @@
 #include "log/ExternalDebug.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
@@ -51,6 +50,9 @@ std::vector<tCommandLineItem> ParseGameCommandLine(const std::string& commandLin
 CMyD3DApplication::CMyD3DApplication() {
     m_dwCreationWidth = 640;
     m_dwCreationHeight = 480;
+    // Menus, HUD and scenes are laid out on a 640 x 480 screen: any other shape is letterboxed.
+    m_iPictureAspectX = 4;
+    m_iPictureAspectY = 3;
     m_bUseDepthBuffer = true;
     m_dwMinDepthBits = 16;
     m_dwMinStencilBits = 4; // the shadow pass needs the stencil
@@ -220,21 +222,6 @@ HResult CMyD3DApplication::ShutdownApplication() {
 
 void CMyD3DApplication::SetPaused(bool pause) {
     CD3DApplication::SetPaused(pause);
-}
-
-HResult CMyD3DApplication::ToggleWindowed() {
-    HResult hr = CD3DApplication::ToggleWindowed();
-    if (Failed(hr) || !m_settings.windowed)
-        return hr;
-    void* parent = m_window ? m_window->GetNativeHandle() : nullptr;
-    const bool keepWindowed = MessageBox::AskYesNo(
-        "Void Lancer -- Windowed Mode Warning!",
-        "Warning.\nYou are not able to control ship using Keyboard and Joystick\nin the windowed mode. "
-        "Continue anyway?",
-        true, parent);
-    if (!keepWindowed)
-        hr = CD3DApplication::ToggleWindowed();
-    return hr;
 }
 
 int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {

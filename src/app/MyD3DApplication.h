@@ -44,7 +44,6 @@ public:
     HResult InvalidateDeviceObjects() override;
     HResult DeleteDeviceObjects() override;
     HResult ShutdownApplication() override;
-    HResult ToggleWindowed() override;
     void GameTick() override;
     int HandleWindowMessage(const tWindowMessage& message) override;
     void SetPaused(bool pause) override;

@@ -54,21 +54,32 @@ void CAIInputController::ApplyCheats() const {
     }
 }
 
-Vec3 CAIInputController::Placement(bool inputLocked) const {
+bool CAIInputController::CursorMoved(float& x, float& y) {
+    const enXml* mouse = GetBroker().FindNode("Mouse");
+    if (!mouse || !mouse->GetFloatSubParameter("fXPosition", x) || !mouse->GetFloatSubParameter("fYPosition", y))
+        return false;
+    const bool moved = m_cursorSeen && (x != m_lastCursorX || y != m_lastCursorY);
+    m_lastCursorX = x;
+    m_lastCursorY = y;
+    m_cursorSeen = true;
+    return moved;
+}
+
+Vec3 CAIInputController::Placement(bool inputLocked) {
     const Vec3 local = entity->localMatrix.GetTranslation();
     float u = local.x * kToTenths;
     float v = local.y * kToTenths;
     const Vec3 holdStill{kFromTenths * u, kFromTenths * v, 0.0f};
+    // The cursor is followed even while the ship is held, so the end of a fly-in does not count
+    // the moves made during it as a fresh one.
+    const bool windowed = IsGameWindowed();
+    float x = 0.0f, y = 0.0f;
+    const bool cursorMoved = windowed && CursorMoved(x, y);
     if (inputLocked)
         return holdStill;
 
-    if (IsGameWindowed()) {
-        // Under the cursor, the usable width narrowing towards the near edge. Without a cursor
-        // published there is nothing to follow: the ship holds still.
-        const enXml* mouse = GetBroker().FindNode("Mouse");
-        float x = 0.0f, y = 0.0f;
-        if (!mouse || !mouse->GetFloatSubParameter("fXPosition", x) || !mouse->GetFloatSubParameter("fYPosition", y))
-            return holdStill;
+    if (cursorMoved) {
+        // Under the cursor, the usable width narrowing towards the near edge.
         v = (y - 400.0f) * 0.05f - (y - 400.0f) * (y - 400.0f) * 0.00007f;
         u = (1.0f - 0.02f * v) * (x - 320.0f) * 0.05f;
         return {u, v, 0.0f};
@@ -80,14 +91,14 @@ Vec3 CAIInputController::Placement(bool inputLocked) const {
         const float dt = g_fTickLength;
         // The scene camera shows +x on the right, and Left gives a positive axis: x moves
         // against the keyboard axis and with the mouse and stick, so the ship goes where the
-        // player pushes.
+        // player pushes. In a window the mouse steers through the cursor alone.
         if (a.fKeyboardX != 0.0f)
             u -= a.fKeyboardX * options.fKeyboardSensivity * dt;
         if (a.fKeyboardY != 0.0f)
             v -= a.fKeyboardY * options.fKeyboardSensivity * dt;
-        if (a.fMouseX != 0.0f)
+        if (!windowed && a.fMouseX != 0.0f)
             u += a.fMouseX * options.fMouseSensivity * dt;
-        if (a.fMouseY != 0.0f)
+        if (!windowed && a.fMouseY != 0.0f)
             v += a.fMouseY * options.fMouseSensivity * dt;
         if (a.fJoystickX != 0.0f)
             u += a.fJoystickX * options.fJoystickSensivity * dt;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Steering of the player ship and the two cheat keys. In a window the ship sits under the
-// game's cursor; in fullscreen the keyboard, mouse and joystick move it. The steering places
-// the ship on its trajectory; the autopilots, coming after it, take over while they fly.
+// Steering of the player ship and the two cheat keys. The keyboard and joystick move it in a
+// window and in fullscreen; the mouse moves it too in fullscreen, while in a window the ship goes
+// under the game's cursor whenever the cursor moves. The steering places the ship on its
+// trajectory; the autopilots, coming after it, take over while they fly.
 
 #include "core/Math.h"
 #include "entities/AI.h"
@@ -27,7 +28,13 @@ public:
 private:
     void ApplyCheats() const;
     // The translation the ship is placed at this tick.
-    [[nodiscard]] Vec3 Placement(bool inputLocked) const;
+    [[nodiscard]] Vec3 Placement(bool inputLocked);
+    // Whether the published cursor moved since the last tick; (x, y) is where it is now.
+    [[nodiscard]] bool CursorMoved(float& x, float& y);
 
     tActionState* m_actions;
+    // The cursor as seen last tick, so a cursor left alone leaves the ship to the other controls.
+    float m_lastCursorX = 0.0f;
+    float m_lastCursorY = 0.0f;
+    bool m_cursorSeen = false;
 };

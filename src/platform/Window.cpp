@@ -129,14 +129,15 @@ std::unique_ptr<CWindow> CWindow::Create(const std::string& title, int clientWid
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, std::max(depthBits, 24));
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, std::max(stencilBits, 8));
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          clientWidth, clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                          clientWidth, clientHeight, flags);
     if (!window) {
         // Some drivers cannot give 24 depth bits; the game needs only 16 and 4.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencilBits);
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                  clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                  clientHeight, flags);
     }
     if (!window)
         return nullptr;

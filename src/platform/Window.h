@@ -74,7 +74,8 @@ public:
     // The desktop's current mode; false without video.
     [[nodiscard]] static bool GetDesktopMode(tDisplayMode& mode);
 
-    // A visible window with the given client size, no sizing border, centred; requests a
+    // A visible window with the given client size, centred, that the player can resize and
+    // maximise (the picture is letterboxed into whatever size it gets); requests a
     // depth buffer of `depthBits` and a stencil of `stencilBits`. Null on failure.
     [[nodiscard]] static std::unique_ptr<CWindow> Create(const std::string& title, int clientWidth,
                                                          int clientHeight, int depthBits, int stencilBits);

@@ -283,7 +283,8 @@ TEST_F(AppTest, AtMostOneMustExitBoxAndItClosesTheWindow) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "ShutdownApplication"), 1);
 }
 
-TEST_F(AppTest, WindowedModeWarningAnsweredNoSwitchesBack) {
+TEST_F(AppTest, SwitchingToAWindowAsksNothingAndStaysWindowed) {
+    // Keys and pads steer in a window as in fullscreen, so nothing needs a warning.
     CMyD3DApplication& app = CMyD3DApplication::GetInstance();
     app.SetRunOptions(Headless());
     ASSERT_EQ(app.CreateApplication(101), kOk);
@@ -292,28 +293,61 @@ TEST_F(AppTest, WindowedModeWarningAnsweredNoSwitchesBack) {
     tWindowMessage toggle;
     toggle.type = WindowMessage::Command;
     toggle.param = kCommandToggleFullscreen;
-    app.HandleWindowMessage(toggle); // to fullscreen: no question
-    EXPECT_FALSE(app.IsWindowed());
+    answer = false; // a box asked anyway would be answered No and switch back
+    for (const bool windowed : {false, true, false, true}) {
+        app.HandleWindowMessage(toggle);
+        EXPECT_EQ(app.IsWindowed(), windowed);
+        EXPECT_TRUE(app.GetActionState().bSuppressInput);
+        EXPECT_TRUE(app.IsReady());
+    }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(app.GetActionState().bSuppressInput);
-    EXPECT_TRUE(app.IsReady());
-
-    answer = false;
-    app.HandleWindowMessage(toggle); // to windowed: asked, No goes back
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].question);
-    EXPECT_EQ(boxes[0].title, "Void Lancer -- Windowed Mode Warning!");
-    EXPECT_EQ(boxes[0].text, "Warning.\nYou are not able to control ship using Keyboard and Joystick\n"
-                             "in the windowed mode. Continue anyway?");
-    EXPECT_FALSE(app.IsWindowed());
-
-    answer = true;
-    app.HandleWindowMessage(toggle);
-    EXPECT_TRUE(app.IsWindowed());
-    app.HandleWindowMessage(toggle);
-    app.HandleWindowMessage(toggle);
-    EXPECT_EQ(boxes.size(), 3u) << "asked again at the next switch to windowed";
     EXPECT_EQ(app.GetPauseCount(), 0);
+}
+
+TEST_F(AppTest, AResizedWindowDrawsThePictureAtItsSizeKeepingItsShape) {
+    CMyD3DApplication& app = CMyD3DApplication::GetInstance();
+    app.SetRunOptions(Headless());
+    ASSERT_EQ(app.CreateApplication(101), kOk);
+    CWindow* window = app.GetWindow();
+    if (!window || app.GetDeviceSettings().type != DeviceType::Hardware)
+        GTEST_SKIP() << "no offscreen GL window here";
+    tWindowMessage resized;
+    resized.type = WindowMessage::SizeChanged;
+    // The client size the player gives the window, and the back buffer the picture is drawn on:
+    // the largest 4 : 3 rectangle inside, which the device letterboxes into the window.
+    const struct {
+        int width, height;
+        uint32_t backWidth, backHeight;
+    } cases[] = {
+        {1000, 750, 1000, 750}, {1280, 777, 1036, 777}, {800, 1000, 800, 600}, {640, 480, 640, 480},
+    };
+    for (const auto& c : cases) {
+        window->SetClientSize(c.width, c.height);
+        app.HandleWindowMessage(resized);
+        const tRect client = window->GetClientRect();
+        ASSERT_EQ(client.Width(), c.width) << "the window takes the size it is given";
+        ASSERT_EQ(client.Height(), c.height);
+        const SurfaceDesc back = app.GetDevice()->GetBackBufferDesc();
+        EXPECT_EQ(back.width, c.backWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(back.height, c.backHeight) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(app.GetPauseCount(), 0);
+}
+
+TEST(PictureAspect, FitsTheLargestRectangleOfTheAspectInside) {
+    const struct {
+        int x, y, width, height, fitWidth, fitHeight;
+    } cases[] = {
+        {4, 3, 640, 480, 640, 480},   {4, 3, 1280, 800, 1067, 800}, {4, 3, 1000, 1000, 1000, 750},
+        {4, 3, 1, 1, 1, 1},           {4, 3, 3, 100, 3, 2},         {0, 0, 1280, 800, 1280, 800},
+        {4, 3, 0, 480, 0, 480},       {4, 3, 16384, 1, 1, 1},       {4, 3, 2000000000, 2000000000, 2000000000, 1500000000},
+    };
+    for (const auto& c : cases) {
+        int width = c.width, height = c.height;
+        FitPictureAspect(c.x, c.y, width, height);
+        EXPECT_EQ(width, c.fitWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(height, c.fitHeight) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(AppTest, MinimiseAndRestoreHoldOnePause) {

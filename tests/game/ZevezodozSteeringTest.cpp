@@ -74,30 +74,52 @@ TEST_F(ZevezodozSteeringTest, ControlsMoveTheShipBySensitivityInFullscreen) {
     ExpectNear(position, Step(ship));
 }
 
-TEST_F(ZevezodozSteeringTest, InAWindowTheShipSitsUnderTheCursor) {
+TEST_F(ZevezodozSteeringTest, InAWindowKeysAndStickSteerAndAMovedCursorTakesTheShip) {
     SetGameWindowed(true);
+    CGlobalOptions& options = CGlobalOptions::GetInstance();
+    options.fKeyboardSensivity = 3.0f;
+    options.fMouseSensivity = 6.0f;
+    options.fJoystickSensivity = 9.0f;
     CEntity* ship = MakeShip(R"(<AI Name="CAIInputController"/>)", {1, 2, 0});
-    // No cursor published: the ship holds still.
-    ExpectNear({1, 2, 0}, Step(ship));
+    // No cursor published yet: the keys steer as in fullscreen.
+    actions.fKeyboardX = 1;
+    ExpectNear({0, 2, 0}, Step(ship));
+    // Each step: where the cursor is, the axes pushed, and where the ship ends.
     const struct {
         float x, y;
+        float keyboardX, mouseX, joystickY;
         Vec3 at;
     } cases[] = {
-        {320, 400, {0, 0, 0}},
+        // The first cursor seen is where it rests: the keys still have the ship.
+        {320, 400, 1, 0, 0, {-1, 2, 0}},
+        // The cursor moves: the ship goes under it, whatever the keys say.
+        {320, 400 + 1, 1, 0, 0, {0, 0.05f - 0.00007f, 0}},
         // v = -200 x 0.05 - 40000 x 0.00007 = -12.8; u = (1 + 0.256) x 100 x 0.05: right of the
         // centre and up the screen, where the cursor is.
-        {420, 200, {6.28f, -12.8f, 0}},
-        {220, 450, {-5 * (1 - 0.02f * 2.325f), 2.325f, 0}},
+        {420, 200, 0, 0, 0, {6.28f, -12.8f, 0}},
+        // The cursor rests again: the stick and keys move the ship from there, the mouse's own
+        // motion (which only moves the cursor in a window) does not.
+        {420, 200, 0, 1, 1, {6.28f, -12.8f + 3, 0}},
+        {420, 200, 1, 1, 0, {5.28f, -9.8f, 0}},
+        {220, 450, 0, 0, 0, {-5 * (1 - 0.02f * 2.325f), 2.325f, 0}},
     };
     for (const auto& c : cases) {
         Broker().SetFloatSubParameter("Mouse\\fXPosition", c.x);
         Broker().SetFloatSubParameter("Mouse\\fYPosition", c.y);
-        actions.fKeyboardX = 1; // the controls do nothing in a window
+        actions.fKeyboardX = c.keyboardX;
+        actions.fMouseX = c.mouseX;
+        actions.fJoystickY = c.joystickY;
         ExpectNear(c.at, Step(ship));
     }
+    // Held (a fly-in): neither the cursor nor the keys move it, and a cursor moved while held
+    // does not pull the ship once it is free again.
     Broker().SetBoolSubParameter("Zevezodoz\\State\\bLockInput", true);
     Broker().SetFloatSubParameter("Mouse\\fXPosition", 0);
-    ExpectNear(cases[2].at, Step(ship));
+    actions.fKeyboardX = 1;
+    ExpectNear(cases[5].at, Step(ship));
+    Broker().SetBoolSubParameter("Zevezodoz\\State\\bLockInput", false);
+    actions.fKeyboardX = 0;
+    ExpectNear(cases[5].at, Step(ship));
 }
 
 TEST_F(ZevezodozSteeringTest, CheatKeysGiveHealthAndMoneyAndMarkTheCheater) {
