@@ -1,6 +1,7 @@
 #include "frontend/InputActionPicker.h"
 
 #include "core/Hash.h"
+#include "data/Localisation.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/HitManager.h"
@@ -49,6 +50,28 @@ std::string CAIInputActionPicker::NameOf(int value) const {
     return device && value >= 0 ? device->GetDisplayName(value) : std::string();
 }
 
+bool CAIInputActionPicker::IsHeldByAnother(int value) const {
+    const CFrontendManager& frontend = CFrontendManager::GetInstance();
+    for (std::string id = frontend.GetFirstControlOfOwner(sOwnerID); !id.empty();
+         id = frontend.GetNextControlOfOwner(sOwnerID, id)) {
+        const auto* other = dynamic_cast<const CAIInputActionPicker*>(frontend.FindControl(id));
+        if (other && other != this && other->deviceKind == deviceKind && other->code == value)
+            return true;
+    }
+    return false;
+}
+
+std::string CAIInputActionPicker::PickText() const {
+    CLocalisation& texts = CLocalisation::GetInstance();
+    if (refused < 0)
+        return texts.Translate(std::string(deviceKind == 0 ? "Press a key" : "Press a button"));
+    // The key's name goes where the text has its one "%s"; a text without one is shown as it is.
+    std::string text = texts.Translate(std::string("%s is in use"));
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, NameOf(refused));
+    return text;
+}
+
 bool CAIInputActionPicker::IsFocusable() const {
     return entity && entity->effectiveVisible && GetDevice() && GetController();
 }
@@ -69,6 +92,7 @@ void CAIInputActionPicker::Apply() {
 void CAIInputActionPicker::EndPick() {
     displayName = NameOf(code);
     bPicking = false;
+    refused = -1;
     if (CInputDeviceManager* devices = CInputDeviceManager::PeekInstance())
         devices->SetInputBlocked(false);
     if (CFrontendManager* frontend = CFrontendManager::PeekInstance())
@@ -101,6 +125,12 @@ void CAIInputActionPicker::InputStep() {
     const int pressed = device->GetFirstPressed();
     if (pressed == -1)
         return;
+    // One key for two actions would leave one of them to chance: the key is refused, said so,
+    // and the pick goes on until another key or Escape.
+    if (IsHeldByAnother(pressed)) {
+        refused = pressed;
+        return;
+    }
     code = pressed;
     EndPick();
 }
@@ -118,9 +148,15 @@ void CAIInputActionPicker::Tick() {
         HandleNavigation();
     InputStep();
     if (CEntity* text = entity->FindChild("Text")) {
-        const std::string& shown = bPicking || code <= 0 ? std::string() : displayName;
-        if (text->GetText() != shown)
-            text->SetText(shown);
+        if (bPicking) {
+            const std::string prompt = PickText();
+            if (text->GetText() != prompt)
+                text->SetText(prompt);
+        } else {
+            const std::string& shown = code <= 0 ? std::string() : displayName;
+            if (text->GetText() != shown)
+                text->SetText(shown);
+        }
     }
     if (CEntity* normal = entity->FindChild("Normal"); normal && normal->bVisible == bPicking) {
         normal->bVisible = !bPicking;

@@ -2,7 +2,8 @@
 
 // The control of the control configuration screens that binds one action to a key or button:
 // a click on its "Normal" image starts a pick, the next button pressed on its device (Escape
-// cancels) becomes the choice, kept locally until Apply writes it into the controller.
+// cancels) becomes the choice, kept locally until Apply writes it into the controller. While it
+// picks it asks for a key; a key another picker of the same screen holds is refused, and said so.
 
 #include <string>
 
@@ -38,10 +39,15 @@ private:
     [[nodiscard]] std::string NameOf(int value) const;
     void InputStep();
     void EndPick();
+    // Whether another picker of the same owner and device holds `value` as its (unsaved) choice.
+    [[nodiscard]] bool IsHeldByAnother(int value) const;
+    // What the picker shows while it picks: the prompt, or why the last key was refused.
+    [[nodiscard]] std::string PickText() const;
 
     int deviceKind = -1;
     std::string actionName;
     int code = -1;
     std::string displayName;
     bool bPicking = false;
+    int refused = -1; // the last key refused in this pick, -1 for none
 };

@@ -55,7 +55,7 @@ TEST_F(InputActionPickerTest, ClickThenKeyPicksAndApplyWritesTheController) {
     ClickPicker();
     ASSERT_TRUE(picker->IsPicking());
     EXPECT_TRUE(Blocked());
-    EXPECT_EQ(Shown(picker), "");
+    EXPECT_EQ(Shown(picker), "Press a key") << "the box asks for the key";
     EXPECT_TRUE(picker->GetEntity()->FindChild("Active")->bVisible);
     // The mouse button does not pick for a keyboard picker; a key does.
     Click(true);
@@ -113,6 +113,40 @@ TEST_F(InputActionPickerTest, PickersThatCannotPick) {
     EXPECT_EQ(Shown(unbound), "");
     EXPECT_EQ(unbound->GetDisplayName(), "");
     EXPECT_FALSE(Blocked());
+}
+
+TEST_F(InputActionPickerTest, AKeyAnotherActionHoldsIsRefusedAndSaidSo) {
+    CAIInputActionPicker* fire = AddPicker("Fire", "Keyboard", "dwShoot");
+    CAIInputActionPicker* rocket = AddPicker("Rocket", "Keyboard", "dwShootRocket");
+    const CInputDevice& keys = *CInputDeviceManager::GetInstance().GetKeyboard();
+    ASSERT_TRUE(CFrontendManager::GetInstance().ActivateControl("Fire"));
+    Tap(kScanEnter);
+    ASSERT_TRUE(fire->IsPicking());
+    // Each key pressed in turn: whether the pick takes it, and what the box then says.
+    const struct {
+        int key;
+        bool taken;
+        std::string shown;
+    } presses[] = {
+        {kScanSpace, false, keys.GetDisplayName(kScanSpace) + " is in use"}, // the rocket's key
+        {kScanX, true, keys.GetDisplayName(kScanX)},
+    };
+    for (const auto& press : presses) {
+        Tap(press.key);
+        EXPECT_EQ(fire->IsPicking(), !press.taken) << press.key;
+        EXPECT_EQ(Shown(fire), press.shown) << press.key;
+    }
+    EXPECT_EQ(fire->GetCode(), kScanX);
+    EXPECT_EQ(rocket->GetCode(), kScanSpace);
+    // The freed key may go to the other action, and its own key back to an action again.
+    ASSERT_TRUE(CFrontendManager::GetInstance().ActivateControl("Rocket"));
+    Tap(kScanEnter);
+    Tap(kScanLeftControl);
+    EXPECT_EQ(rocket->GetCode(), kScanLeftControl);
+    ASSERT_TRUE(CFrontendManager::GetInstance().ActivateControl("Rocket"));
+    Tap(kScanEnter);
+    Tap(kScanLeftControl);
+    EXPECT_FALSE(rocket->IsPicking()) << "a picker's own key is not another's";
 }
 
 TEST_F(InputActionPickerTest, FocusedPickerStartsOnEnterSoKeysAloneRebind) {
