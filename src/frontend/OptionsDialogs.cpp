@@ -124,7 +124,11 @@ void CAIOptionsDialog::RefreshLabels() {
         const tDisplayMode& mode = modes[static_cast<size_t>(selected)];
         std::snprintf(text, sizeof text, "%d x %d", mode.width, mode.height);
         SetControlText("Options\\Resolution", text);
-        std::snprintf(text, sizeof text, CLocalisation::GetInstance().Translate("%d Hz"), mode.refreshRate);
+        // Displays that do not tell their rate list it as 0.
+        if (mode.refreshRate > 0)
+            std::snprintf(text, sizeof text, CLocalisation::GetInstance().Translate("%d Hz"), mode.refreshRate);
+        else
+            std::snprintf(text, sizeof text, "%s", CLocalisation::GetInstance().Translate("Unknown"));
         SetControlText("Options\\Frequency", text);
     } else {
         SetControlText("Options\\Resolution", "");

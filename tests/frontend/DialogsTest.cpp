@@ -3,6 +3,8 @@
 
 #include "FrontendFixture.h"
 #include "data/MessageQueue.h"
+#include "frontend/FrontendAppHooks.h"
+#include "frontend/FrontendManager.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
 #include "platform/Window.h"
@@ -71,6 +73,40 @@ TEST(OptionsModes, ClassicSizesOverFortyHertzOnceEachElseTheDisplaysOwn) {
     const std::vector<tDisplayMode> own = CAIOptionsDialog::FilterModes({mode(1920, 1080, 0)});
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].width, 1920);
+}
+
+TEST_F(DialogsTest, OptionsShowTheRefreshRateOnlyWhenTheDisplayTellsIt) {
+    std::vector<std::string> subs;
+    for (const char* name : {"Resolution", "Frequency"}) {
+        WriteXml(std::string("Entities/") + name + ".xml",
+                 Entity(name, std::string(R"(<AI Name="CAIStatic" sID="Options\)") + name + R"(" sOwnerID="Options"/>)",
+                        R"(bTextLabel="true")"));
+        subs.push_back(std::string(name) + ".xml");
+    }
+    Create("Options.xml", Entity("Options", R"(<AI Name="CAIOptionsDialog" sID="Options"/>)", "", subs));
+    tFrontendAppHooks& hooks = GetFrontendAppHooks();
+    hooks.GetCurrentDisplay = [](tDisplayMode& mode, bool& windowed) {
+        mode = {};
+        windowed = false;
+        return true;
+    };
+    // The display's one mode, and what the two labels then say.
+    const struct {
+        std::vector<tDisplayMode> (*modes)();
+        const char* resolution;
+        const char* frequency;
+    } cases[] = {
+        {[] { return std::vector<tDisplayMode>{{1280, 800, 0, 32, 1}}; }, "1280 x 800", "Unknown"},
+        {[] { return std::vector<tDisplayMode>{{800, 600, 75, 32, 1}}; }, "800 x 600", "75 Hz"},
+    };
+    for (const auto& c : cases) {
+        hooks.EnumerateDisplayModes = c.modes;
+        ASSERT_TRUE(CFrontendManager::GetInstance().ActivateDialog("Options"));
+        EXPECT_EQ(Control("Options\\Resolution")->GetEntity()->GetText(), c.resolution);
+        EXPECT_EQ(Control("Options\\Frequency")->GetEntity()->GetText(), c.frequency);
+        CFrontendManager::GetInstance().DeactivateDialog();
+    }
+    hooks = {};
 }
 
 TEST(TypedText, EditingKeysBecomeControlCharacters) {
