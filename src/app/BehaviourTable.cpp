@@ -106,6 +106,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAIHUDMonitorValueRange", &CreateAI<CAIHUDMonitorValueRange>},
     {"CAIHUDDialog", &CreateAI<CAIHUDDialog>},
     {"CAITextMessagesStatic", &CreateAI<CAITextMessagesStatic>},
+    {"CAIKeyBindingsText", &CreateAI<CAIKeyBindingsText>},
     {"CAIFrontendStarter", &CreateAI<CAIFrontendStarter>},
     {"CAIButton", &CreateAI<CAIButton>},
     {"CAIStatic", &CreateAI<CAIStatic>},

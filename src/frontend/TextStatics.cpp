@@ -12,6 +12,9 @@
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
 #include "frontend/FrontendManager.h"
+#include "input/InputController.h"
+#include "input/InputControllerManager.h"
+#include "input/InputDeviceManager.h"
 #include "log/DebugLog.h"
 
 namespace {
@@ -204,4 +207,59 @@ void CAIFrontendStarter::Tick() {
     queue.PostMessages(messages);
     if (bDieOnFinish && entity)
         entity->Kill();
+}
+
+namespace {
+
+// The name of the control bound to "Device\action", or empty when there is none.
+std::string BoundControlName(std::string_view binding) {
+    const size_t cut = binding.find('\\');
+    if (cut == std::string_view::npos)
+        return {};
+    // Device kinds in the input managers' order.
+    constexpr std::string_view kDevices[] = {"Keyboard", "Mouse", "Joystick"};
+    int kind = -1;
+    for (int i = 0; i < 3; ++i)
+        if (EqualsNoCase(binding.substr(0, cut), kDevices[i]))
+            kind = i;
+    const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
+    const CInputDeviceManager* devices = CInputDeviceManager::PeekInstance();
+    const CInputController* controller = controllers ? controllers->GetController(kind) : nullptr;
+    const CInputDevice* input = devices ? devices->GetDevice(kind) : nullptr;
+    const int code = controller ? controller->GetCode(std::string(binding.substr(cut + 1))) : -1;
+    return input && code >= 0 ? input->GetDisplayName(code) : std::string();
+}
+
+} // namespace
+
+CAIKeyBindingsText::CAIKeyBindingsText(const enXml& node) : C_AI(node) {
+    std::string list;
+    node.GetStringAttribute("sBindings", list);
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        if (end > start)
+            bindings.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void CAIKeyBindingsText::Tick() {
+    if (!entity || bDone)
+        return;
+    bDone = true;
+    // The text was localised when its entity was made; only the names are put in here, as text,
+    // so a name can never be read as a format.
+    std::string text = entity->GetText();
+    size_t at = 0;
+    for (const std::string& binding : bindings) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        std::string name = BoundControlName(binding);
+        if (name.empty())
+            name = CLocalisation::GetInstance().Translate(std::string("not set"));
+        text.replace(at, 2, name);
+        at += name.size();
+    }
+    entity->SetText(text);
 }

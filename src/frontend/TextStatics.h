@@ -63,6 +63,21 @@ private:
     std::string shown;
 };
 
+// Writes the player's own keys and buttons into its entity's text: on its first tick each "%s"
+// of the text, in order, becomes the name of the control bound to one action of "sBindings"
+// (entries "Device\action" cut at ';', as "Keyboard\dwLeft;Mouse\dwShoot"), or the localised
+// "not set" for an action without one. Help pages show what the player set, not the defaults.
+class CAIKeyBindingsText : public C_AI {
+public:
+    explicit CAIKeyBindingsText(const enXml& node);
+
+    void Tick() override;
+
+private:
+    std::vector<std::string> bindings;
+    bool bDone = false;
+};
+
 // Starts the frontend on its first tick: "FrontendStart(sStartDialogID)", then its messages;
 // dies afterwards when "bDieOnFinish" is set.
 class CAIFrontendStarter : public C_AI {

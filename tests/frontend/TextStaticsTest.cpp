@@ -5,6 +5,9 @@
 #include "FrontendFixture.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "input/InputController.h"
+#include "input/InputControllerManager.h"
+#include "input/InputDeviceManager.h"
 
 namespace {
 
@@ -27,6 +30,41 @@ TEST_F(TextStaticsTest, MessagesShowForTheirLifetime) {
     EXPECT_EQ(shown[2], "Hello");
     EXPECT_EQ(shown[29], "Hello");
     EXPECT_EQ(shown[30], "");
+}
+
+TEST_F(TextStaticsTest, KeyBindingsTextNamesThePlayersOwnControls) {
+    StartControllers();
+    WriteXml("Localisation.xml", R"(<Localisation><Translator String="Fire: %s or %s." LocalString="Feu : %s ou %s."/>)"
+                                 R"(<Translator String="not set" LocalString="libre"/></Localisation>)");
+    // The player moved the laser to X and took the rocket's key away.
+    CInputController& keyboard = *CInputControllerManager::GetInstance().GetController(0);
+    keyboard.SetCode("dwShoot", kScanX);
+    keyboard.SetCode("dwShootRocket", -1);
+    const CInputDeviceManager& devices = CInputDeviceManager::GetInstance();
+    const std::string x = devices.GetKeyboard()->GetDisplayName(kScanX);
+    const std::string button =
+        devices.GetDevice(1)->GetDisplayName(CInputControllerManager::GetInstance().GetController(1)->GetCode("dwShoot"));
+    // Each help text and its bindings: names fill the "%s" in order; missing names, unknown
+    // devices and actions read "not set"; spare names and spare "%s" are left alone.
+    const struct {
+        const char* lines;
+        const char* bindings;
+        std::string shown;
+    } cases[] = {
+        {"Fire: %s or %s.", R"(Keyboard\dwShoot;Mouse\dwShoot)", "Feu : " + x + " ou " + button + "."},
+        {"Rocket %s, %s, %s.", R"(Keyboard\dwShootRocket;Wheel\dwShoot;Keyboard\dwNothing)", "Rocket libre, libre, libre."},
+        {"Only %s", R"(Keyboard\dwShoot;Keyboard\dwShoot)", "Only " + x},
+        {"%s and %s", R"(;Keyboard\dwShoot;)", x + " and %s"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = "Help" + std::to_string(++n) + ".xml";
+        CEntity* help = Create(file, std::string(R"(<Entity Name="Help" bTextLabel="true"><sDefaultText Value=")") + c.lines +
+                                         R"("/><AIList><PrefixAIList><AI Name="CAIKeyBindingsText" sBindings=")" +
+                                         c.bindings + R"("/></PrefixAIList></AIList></Entity>)");
+        Tick();
+        EXPECT_EQ(help->GetText(), c.shown) << c.lines;
+    }
 }
 
 TEST_F(TextStaticsTest, ScrollingTextSpawnsOneRowATickAtMostAndDiesWhenDone) {
