@@ -246,8 +246,13 @@ catalogue.append(d.finish('Menu Load Game', 'Loading a saved game.'))
 
 # High scores.
 d = Dialog('HighScores', 'CAIHighScoresDialog', 'HighScores', escape='Main', panel=(320, 250, 560, 380))
-d.label('Title', 'High Scores', 320, 90, font='MenuTitle', colour='FFBFE6FF')
-d.listbox('ListBox', 60, 120, 520, 10, [10, 50, 260, 400])
+d.label('Title', 'High Scores', 320, 80, font='MenuTitle', colour='FFBFE6FF')
+columns = [10, 50, 260, 400]
+# Each column's heading starts where its cells start.
+for name, text, cx in zip(['PlaceHeading', 'NameHeading', 'DifficultyHeading', 'ScoreHeading'],
+                          ['Place', 'Name', 'Difficulty', 'Score'], columns):
+    d.label(name, text, 60 + cx, 114, font='Small', colour='FF8FC8E8', flags='D3DFONT_CENTERED_Y;D3DFONT_FILTERED')
+d.listbox('ListBox', 60, 126, 520, 10, columns)
 d.button('Back', 'Back', 320, 405, {}, ['FrontendSwitchDialog(Main)'], w=140)
 catalogue.append(d.finish('Menu High Scores', 'The high-score table.'))
 
@@ -334,14 +339,20 @@ catalogue.append(d.finish('Menu Exit', 'The quit prompt of a running game, opene
 
 d = Dialog('Help', 'CAIHelpInGameDialog', 'Help', panel=(320, 240, 500, 360), depth=0.25)
 d.label('Title', 'Help', 320, 95, font='MenuTitle', colour='FFBFE6FF')
-d.label('Text', ['Steer with the arrow keys or the mouse.',
-                 'Laser: Left Ctrl or the left mouse button.',
-                 'Rocket: Space or the right mouse button.',
-                 'Change laser: X. Change rocket: Z or the wheel.',
-                 'Pause: Pause. Leave the game: Escape.',
-                 'Shoot what comes, pick up what they drop,',
-                 'spend it at the trader between episodes.',
-                 'Keys and buttons are set under Options.'], 320, 230, font='Small', colour='FFD8ECFF')
+# The player's own keys and buttons go into the "%s" of the text, in the order of sBindings.
+d.widget('Text', label_entity('Text', ['Steer with %s, %s, %s and %s, or the mouse.',
+                                       'Laser: %s, or mouse %s.',
+                                       'Rocket: %s, or mouse %s.',
+                                       'Change laser: %s. Change rocket: %s or the wheel.',
+                                       'Pause: Pause. Leave the game: Escape.',
+                                       'Shoot what comes, pick up what they drop,',
+                                       'spend it at the trader between episodes.',
+                                       'Keys and buttons are set under Options.'], font='Small', colour='FFD8ECFF',
+                              ai=ai_node('CAIPosition', {'p3Position': '320,230,%g' % (0.3 * d.depth)})
+                              + ai_node('CAIKeyBindingsText', {'sBindings': ';'.join(
+                                  ['Keyboard\\' + a for a in ('dwLeft', 'dwRight', 'dwUp', 'dwDown', 'dwShoot')]
+                                  + ['Mouse\\dwShoot', 'Keyboard\\dwShootRocket', 'Mouse\\dwShootRocket',
+                                     'Keyboard\\dwChangeLaser', 'Keyboard\\dwChangeRocket'])})))
 d.label('Close', 'Press any key to go on.', 320, 385, colour='FFFFF0C0')
 catalogue.append(d.finish('Menu Help', 'The help over a paused game, opened from the quit prompt.'))
 
