@@ -65,6 +65,7 @@ flat_model('HudDamage', 'HudDamage.tga', 'The red rim of a hit')
 flat_model('HudStripTop', 'HudStripTop.tga', 'The strip behind the HUD\'s top row')
 flat_model('HudStripBottom', 'HudStripBottom.tga', 'The strip behind the HUD\'s bottom row')
 flat_model('HudLamp', 'HudLamp.tga', 'The HUD\'s energy lamp')
+flat_model('HudHull', 'ShopBar.tga', 'The HUD\'s hull gauge')
 
 hud = []
 
@@ -83,7 +84,7 @@ hud_piece('StripBottom', entity('StripBottom', 'The strip behind the bottom row.
 # Captions (small, dim) and values (the HUD font, bright); IDs are the dialog's.
 for name, text, x, y, flags in [('LivesCaption', 'Lives', 14, 17, LEFT), ('MoneyCaption', 'Credits', 236, 17, RIGHT),
                                 ('ScoreCaption', 'Score', 470, 17, RIGHT), ('LaserCaption', 'Laser', 14, 463, LEFT),
-                                ('EnergyCaption', 'Energy', 250, 463, RIGHT),
+                                ('EnergyCaption', 'Energy', 200, 463, RIGHT), ('HullCaption', 'Hull', 360, 463, RIGHT),
                                 ('RocketsCaption', 'Rockets', 560, 463, RIGHT)]:
     hud_piece(name, label(name, text, 'Small', 'FF8FC8E8', flags, at(x, y), 'The caption "%s".' % text))
     texts.append(text)
@@ -95,7 +96,10 @@ for name, x, y, flags, colour in [('Lives', 60, 17, LEFT, 'FFBFF0FF'), ('Money',
 hud_piece('EnergyLamp', entity('EnergyLamp', 'Lit as far as the battery is charged.',
                                ai('CAIHUDMonitorValueRange', sBrokerValue='Zevezodoz\\Weapons\\fEnergySummary',
                                                       fRangeMin='0', fRangeMax='100'),
-                               model='HudLamp.xml'), (120, 12, 12), (320, 463, 0.5))
+                               model='HudLamp.xml'), (90, 12, 12), (255, 463, 0.5))
+hud_piece('Hull', entity('Hull', 'The hull gauge: cut at the share of the full hull that is left.',
+                         ai('CAIProgress', sID='HUD\\Hull', sOwnerID='HUD', sBrokerPath='Zevezodoz\\HitPoints\\fSummary'),
+                         model='HudHull.xml'), (100, 12, 12), (420, 463, 0.5))
 hud_piece('Damage', entity('Damage', 'The red rim: flashes on each hit, stays as the hull is worn and blinks when it is low.',
                            ai('CAIHUDMonitorHealthBlink', sBrokerValue='Zevezodoz\\HitPoints\\Cabin',
                                                   sBrokerMaxValue='Zevezodoz\\HitPoints\\Cabin_Max',
@@ -103,7 +107,7 @@ hud_piece('Damage', entity('Damage', 'The red rim: flashes on each hit, stays as
                                                   fThreshold='30', fSpeed='-12', fMinAlpha='70', fMaxAlpha='255'),
                            model='HudDamage.xml'), (640, 480, 480), (320, 240, 0.9))
 write('Entities/HUD/HUD.xml', entity('HUD', 'The heads-up display of a running game: lives, money, score, laser level, '
-                                     'rockets, energy and the hit flash.',
+                                     'rockets, energy, hull and the hit flash.',
                                      ai('CAIHUDDialog', sID='HUD')
                                      + ai('CAIShowOnBool', sBrokerValue='Game\\bVendorFinished', bValue='true'),
                                      ''.join(hud), physics=True))
@@ -236,7 +240,7 @@ shop_static('Shop\\Money', 540, 28, colour='FFFFE080', flags=LEFT, font='HUD')
 shop_label('LasersCaption', 'Lasers', 50, 66)
 shop_label('LaserLevelCaption', 'Level', 100, 66)
 shop_label('LaserCostCaption', 'Price', 160, 66)
-shop_label('RocketsCaption', 'Missiles', 360, 66)
+shop_label('RocketsCaption', 'Rockets', 360, 66)
 shop_label('RocketCostCaption', 'Price', 430, 66)
 shop_label('RocketAmountCaption', 'Carried', 535, 66)
 for i in range(1, 6):
@@ -290,7 +294,7 @@ for sid, text, x, up, left, right in [('Shop\\Buy', 'Buy', 200, 'Shop\\Armor\\Re
 shop_ai = ('            <AI Name="CAIShopDialog" sID="Shop">\n'
            + ''.join(catalogue_section(*d) for d in DIFFICULTIES) + '            </AI>\n'
            + ai('CAIShowOnBool', sBrokerValue='Zevezodoz\\State\\bFlyingIntoVendor', bValue='false'))
-write('Entities/Shop/Shop.xml', entity('Shop', 'The shop between episodes: lasers, missiles, armour, repairs and '
+write('Entities/Shop/Shop.xml', entity('Shop', 'The shop between episodes: lasers, rockets, armour, repairs and '
                                        'batteries for money, per difficulty. Hidden until the ship has landed.',
                                        shop_ai, ''.join(shop), physics=True, extra={'bVisible': 'false'}))
 catalogue.append(('Shop', 'Shop\\Shop.xml'))
@@ -304,7 +308,8 @@ texts += ['buy', 'upgrade', 'Level %.2i', 'Not enough money.', 'Damage/Energy co
 
 
 # Keys the dialog uses whose shown text differs.
-SHOWN = {'buy': 'Buy', 'upgrade': 'Upgrade'}
+SHOWN = {'buy': 'Buy', 'upgrade': 'Upgrade', '%s missile. Damage = %s units': '%s rocket. Damage = %s units',
+         'Add one missile': 'Add one rocket', 'Remove one missile': 'Remove one rocket'}
 
 
 replace_block(os.path.join(ROOT, 'AllEntities.xml'), '    <!-- HUD and shop: written by tools/content/hud_shop.py. -->\n',
