@@ -156,6 +156,11 @@ bool IsFolder(std::string_view path) {
     return ::stat(ToHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(std::string_view path) {
+    struct stat st;
+    return ::stat(ToHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsWritableFolder(std::string_view path) {
     const std::string host = ToHostPath(path);
     struct stat st;
@@ -184,10 +189,11 @@ bool LastWriteTime(std::string_view path, int64_t& seconds) {
 
 FILE* Open(std::string_view path, const char* mode) {
     std::string host = ToHostPath(path);
-    // Reading a folder "succeeds" with fopen on Linux; refuse it as Windows would.
+    // Reading a folder "succeeds" with fopen on Linux and a FIFO blocks until a writer comes;
+    // refuse both as Windows would.
     if (mode[0] == 'r') {
         struct stat st;
-        if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return nullptr;
     }
     return std::fopen(host.c_str(), mode);
@@ -195,17 +201,25 @@ FILE* Open(std::string_view path, const char* mode) {
 
 bool ReadFile(std::string_view path, std::vector<uint8_t>& out) {
     out.clear();
-    FILE* f = Open(path, "rb");
-    if (!f)
+    // Opened without blocking, then checked on the open file itself: a FIFO or device put where
+    // a file should be is refused, never waited on.
+    const int fd = ::open(ToHostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
-        out.resize(static_cast<size_t>(size));
-        ok = size == 0 || std::fread(out.data(), 1, out.size(), f) == out.size();
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? static_cast<size_t>(n) : 0;
+        }
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok)
         out.clear();
     return ok;
@@ -230,31 +244,74 @@ bool ReadFileRange(std::string_view path, uint64_t offset, uint64_t length, std:
     return ok;
 }
 
-bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
+bool WriteFileAtomic(std::string_view path, const void* data, size_t size, std::string* error) {
     std::string host = ToHostPath(path);
     std::string temp = host + ".tmpXXXXXX";
+    int failure = 0;
+    const auto failed = [&failure](bool ok) {
+        if (!ok && failure == 0)
+            failure = errno != 0 ? errno : EIO;
+        return !ok;
+    };
+    errno = 0;
     int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (failed(fd >= 0)) {
+        if (error)
+            *error = std::strerror(failure);
         return false;
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t written = 0;
     while (written < size) {
         ssize_t n = ::write(fd, bytes + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0)
+            errno = ENOSPC;
+        if (failed(n > 0))
             break;
         written += static_cast<size_t>(n);
     }
-    bool ok = written == size && ::fsync(fd) == 0;
+    bool ok = written == size && !failed(::fsync(fd) == 0);
     // mkstemp creates the file 0600; a saved file gets the usual permissions.
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    ok = !failed(::fchmod(fd, 0644) == 0) && ok;
+    ok = !failed(::close(fd) == 0) && ok;
     if (ok)
-        ok = ::rename(temp.c_str(), host.c_str()) == 0;
-    if (!ok)
+        ok = !failed(::rename(temp.c_str(), host.c_str()) == 0);
+    if (!ok) {
         ::unlink(temp.c_str());
+        if (error)
+            *error = std::strerror(failure);
+    }
     return ok;
+}
+
+bool KeepCopy(std::string_view existing, std::string_view copy) {
+    const std::string from = ToHostPath(existing);
+    const std::string to = ToHostPath(copy);
+    std::string temp = to + ".tmpXXXXXX";
+    // mkstemp only reserves a free name; the link then takes its place.
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (::link(from.c_str(), temp.c_str()) == 0) {
+        if (::rename(temp.c_str(), to.c_str()) == 0)
+            return true;
+        ::unlink(temp.c_str());
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    return ReadFile(existing, bytes) && WriteFileAtomic(copy, bytes.data(), bytes.size());
+}
+
+bool RenameNew(std::string_view from, std::string_view to) {
+    const std::string target = ToHostPath(to);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0)
+        return false;
+    return ::rename(ToHostPath(from).c_str(), target.c_str()) == 0;
 }
 
 int RemoveStaleTemporaries(std::string_view path) {

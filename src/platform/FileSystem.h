@@ -41,6 +41,8 @@ void OverrideUserDataFolder(std::string_view enginePath);
 
 [[nodiscard]] bool Exists(std::string_view path);
 [[nodiscard]] bool IsFolder(std::string_view path);
+// True for a regular file (or a link to one): not a folder, FIFO, socket or device.
+[[nodiscard]] bool IsRegularFile(std::string_view path);
 // True when `path` is a folder in which this process may create and replace files.
 [[nodiscard]] bool IsWritableFolder(std::string_view path);
 // A file anyone may execute (a program or script the desktop would run when opened).
@@ -50,16 +52,27 @@ void OverrideUserDataFolder(std::string_view enginePath);
 // Last write time in seconds since the epoch; false when the file cannot be examined.
 [[nodiscard]] bool LastWriteTime(std::string_view path, int64_t& seconds);
 
-// Opens with an fopen mode; nullptr on failure. The caller closes the stream.
+// Opens with an fopen mode; nullptr on failure. The caller closes the stream. Reading takes
+// regular files only: a FIFO would block the caller until someone writes to it.
 [[nodiscard]] FILE* Open(std::string_view path, const char* mode);
-// Reads a whole file; false (and `out` cleared) on failure.
+// Reads a whole regular file without ever blocking on a FIFO or device; false (and `out`
+// cleared) on failure.
 [[nodiscard]] bool ReadFile(std::string_view path, std::vector<uint8_t>& out);
 // Reads `length` bytes at `offset`; false unless all of them were read.
 [[nodiscard]] bool ReadFileRange(std::string_view path, uint64_t offset, uint64_t length,
                                  std::vector<uint8_t>& out);
 // Replaces the file with `size` bytes. Writes a temporary file in the same folder and renames it
-// over the old one, so a failure never leaves a truncated or half-written file.
-[[nodiscard]] bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+// over the old one, so a failure never leaves a truncated or half-written file. On failure
+// `error`, when given, receives the system's reason ("No space left on device").
+[[nodiscard]] bool WriteFileAtomic(std::string_view path, const void* data, size_t size,
+                                   std::string* error = nullptr);
+// Makes `copy` hold what `existing` holds now, replacing `copy` atomically: a second name of the
+// same file (a byte copy where the folder cannot hold one), so replacing `existing` later leaves
+// `copy` as it was. False when `existing` cannot be read or `copy` cannot be made.
+[[nodiscard]] bool KeepCopy(std::string_view existing, std::string_view copy);
+// Renames `from` to `to` unless something named `to` exists already. False when it does or the
+// rename fails.
+[[nodiscard]] bool RenameNew(std::string_view from, std::string_view to);
 
 // Deletes the temporaries WriteFileAtomic leaves beside `path` ("<name>.tmpXXXXXX") when a
 // save is killed before its rename. Only those untouched for a minute go, so a save in
