@@ -211,10 +211,8 @@ HResult CMyD3DApplication::ShutdownApplication() {
     // player's to keep: writing them would replace the saved size by zeros.
     if (!m_runOptions.headless && m_window)
         WriteSettings();
-    std::string failedPath;
-    if (!CGlobalOptions::GetInstance().Save(&failedPath))
-        std::fprintf(stderr, "VoidLancer: could not save the options to %s (is the folder writable?)\n",
-                     FileSystem::ToHostPath(failedPath).c_str());
+    // A failure is told on standard error by the save itself.
+    (void)CGlobalOptions::GetInstance().Save();
     CMusicManager::DestroyInstance();
     CAIPlayVideoFile::SetVideoPlayingHandler(nullptr);
     return kOk;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/Paths.h"
+#include "data/SaveFile.h"
 #include "data/Xml.h"
 #include "log/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -39,16 +40,18 @@ void CGlobalOptions::ResetToDefaults() {
 
 void CGlobalOptions::Load() {
     ResetToDefaults();
-    enXml tree;
     const std::string userFolder = GetUserFolder();
-    // Saves killed before their rename leave temporaries that would otherwise pile up.
+    // The file saved to is read as a save file (kept from damage, previous generation); without
+    // it, the shipped settings beside the executable or in the group file.
+    const std::string savedPath =
+        userFolder.empty() ? MakeFullPath(kOptionsName) : userFolder + "\\" + kOptionsName;
+    std::unique_ptr<enXml> saved = SaveFile::Load(savedPath, "Options", "Options");
     if (!userFolder.empty())
-        FileSystem::RemoveStaleTemporaries(userFolder + "\\Options.lbm");
-    FileSystem::RemoveStaleTemporaries(MakeFullPath("Options.lbm"));
-    // Without a per-user folder the first attempt would name the executable's file anyway.
-    const bool loaded = (!userFolder.empty() && tree.LoadFromFile(userFolder + "\\" + kOptionsName)) ||
-                        tree.LoadFromFile(MakeFullPath(kOptionsName));
-    if (!loaded)
+        FileSystem::RemoveStaleTemporaries(MakeFullPath("Options.lbm"));
+    enXml tree;
+    if (saved)
+        tree.CopyFrom(*saved);
+    else if (!tree.LoadFromFile(MakeFullPath(kOptionsName)))
         return;
     tree.GetBoolSubParameter("bRenderBoundingBoxes", bRenderBoundingBoxes);
     tree.GetBoolSubParameter("bRenderEggs", bRenderEggs);
@@ -66,7 +69,7 @@ void CGlobalOptions::Load() {
         pControls = controls->Clone();
 }
 
-bool CGlobalOptions::Save(std::string* failedPath) const {
+bool CGlobalOptions::Save() const {
     const std::string userFolder = GetUserFolder();
     const std::string path =
         userFolder.empty() ? MakeFullPath(kOptionsName) : userFolder + "\\" + kOptionsName;
@@ -85,10 +88,5 @@ bool CGlobalOptions::Save(std::string* failedPath) const {
     tree.SetIntSubParameter("iDebugInfoLevel", iDebugInfoLevel);
     if (pControls)
         tree.AddChild(pControls->Clone().release());
-    if (tree.SaveToFile(path))
-        return true;
-    CDebugLog::GetInstance().WriteLevel(1, "Warning: could not save the options to %s.", path.c_str());
-    if (failedPath)
-        *failedPath = path;
-    return false;
+    return SaveFile::Save(tree, path, "options");
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The user's settings: rendering switches, light direction, input sensitivities, volumes, the
-// debug log level and the control bindings. Read from "Options.xml" in the per-user folder
-// (else the folder of the executable) once at startup and written back to the per-user folder
-// once at exit; the parts that use a setting read and write these fields directly.
+// debug log level and the control bindings. Read from "Options.xml" (on disk "Options.lbm") in
+// the per-user folder (else the folder of the executable) once at startup and written back to
+// the per-user folder once at exit, as a save file (see SaveFile.h); the parts that use a
+// setting read and write these fields directly.
 
 #include <memory>
 
@@ -22,9 +23,9 @@ public:
 
     // Defaults, then the file's values; a missing file or value keeps the default.
     void Load();
-    // Writes all twelve values and the Controls copy, replacing the file atomically. False (logged
-    // at level 1, with the file's path in `failedPath` when given) when it could not be written.
-    bool Save(std::string* failedPath = nullptr) const;
+    // Writes all twelve values and the Controls copy, replacing the file atomically. False (said
+    // on standard error and in the log, with the file and the reason) when it could not be written.
+    bool Save() const;
     void ResetToDefaults();
 
     // Stored, in file order.

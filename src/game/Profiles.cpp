@@ -2,14 +2,15 @@
 // "\HighScores\HighScores.xml" in the per-user folder, in the binary data form.
 
 #include <algorithm>
+#include <charconv>
 
+#include "core/Hash.h"
 #include "data/Broker.h"
 #include "data/Paths.h"
+#include "data/SaveFile.h"
 #include "data/Xml.h"
-#include "data/XmlCache.h"
 #include "game/GameManager.h"
 #include "log/DebugLog.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -31,17 +32,44 @@ namespace {
     return a.score > b.score || (a.score == b.score && a.difficulty > b.difficulty);
 }
 
-// Writes `tree` in its folder (made first); a file that cannot be written is an error in the log,
-// and the old file stays as it was.
-void SaveList(const enXml& tree, const std::string& path, const char* what) {
-    FileSystem::CreateFolders(path.substr(0, path.rfind('\\')));
-    if (!tree.SaveToFile(path))
-        CDebugLog::GetInstance().WriteLevel(1, "Error! Failed to save %s to \"%s\".", what, path.c_str());
+// A whole number only: the typed readers take the leading number of "2.5" or "12abc", and a
+// saved game must not come back as something it never was.
+[[nodiscard]] bool ReadWholeInt(const tXmlAttribute& attribute, int& value) {
+    if (attribute.GetType() == eXmlType::Int) {
+        value = attribute.ReadInt();
+        return true;
+    }
+    const std::string_view text = attribute.Text();
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
 }
 
-// The temporaries of saves killed before their rename, left beside the file.
-void RemoveLeftovers(const std::string& path) {
-    (void)FileSystem::RemoveStaleTemporaries(path.substr(0, path.size() - 3) + "lbm");
+[[nodiscard]] bool GetWholeIntAttribute(const enXml& node, std::string_view name, int& value) {
+    const tXmlAttribute* found = node.FindAttribute(name);
+    return found && ReadWholeInt(*found, value);
+}
+
+[[nodiscard]] bool GetWholeIntSubParameter(const enXml& node, std::string_view name, int& value) {
+    const enXml* child = node.FindChild(name);
+    const tXmlAttribute* found = child ? child->FindAttribute("Value") : nullptr;
+    return found && ReadWholeInt(*found, value);
+}
+
+// Every value of the record named as a whole number ("iLives", as attribute or sub-parameter)
+// holds one.
+[[nodiscard]] bool HasOnlyWholeInts(const enXml& node) {
+    int value = 0;
+    for (const tXmlAttribute& attribute : node.GetAttributes()) {
+        const std::string& name =
+            EqualsNoCase(attribute.name->text, "Value") ? node.GetName() : attribute.name->text;
+        if (GetNameType(name) == eXmlType::Int && !ReadWholeInt(attribute, value))
+            return false;
+    }
+    for (const enXml* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        if (!HasOnlyWholeInts(*child))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -60,64 +88,61 @@ bool gaGameManager::IsValidRecord(const enXml& record) {
     int difficulty = -1;
     std::string name;
     // World 6 marks a finished game.
-    return record.GetStringAttribute("Name", name) && record.GetIntAttribute("iWorld", world) &&
-           record.GetIntAttribute("iEpisode", episode) && record.GetIntAttribute("iDifficulty", difficulty) &&
-           InRange(world, 1, kLastWorld + 1) && InRange(episode, 1, kEpisodesPerWorld) &&
-           InRange(difficulty, 0, 2);
+    return record.GetStringAttribute("Name", name) && GetWholeIntAttribute(record, "iWorld", world) &&
+           GetWholeIntAttribute(record, "iEpisode", episode) &&
+           GetWholeIntAttribute(record, "iDifficulty", difficulty) && InRange(world, 1, kLastWorld + 1) &&
+           InRange(episode, 1, kEpisodesPerWorld) && InRange(difficulty, 0, 2) && HasOnlyWholeInts(record);
 }
 
 void gaGameManager::LoadProfiles() {
     CDebugLog& log = CDebugLog::GetInstance();
-    RemoveLeftovers(GetProfilesPath());
-    const enXml* root = XmlCache::GetInstance().Get(GetProfilesPath());
+    const std::unique_ptr<enXml> root = SaveFile::Load(GetProfilesPath(), "Profiles", "Profiles");
     if (!root) {
         log.WriteLevel(2, "Warning. Failed to load profiles.");
         return;
     }
-    if (!root->NameIs("Profiles")) {
-        log.WriteLevel(1, "Profiles file has wrong format.");
-        return;
-    }
+    // Records that cannot be played are kept out of play, not out of existence.
+    int rejected = 0;
     int index = 0;
     for (const enXml* record = root->GetFirstChild(); record; record = record->GetNextSibling(), ++index) {
         // A damaged record would start a game in a world or episode that does not exist.
         if (!IsValidRecord(*record)) {
             log.WriteLevel(1, "Error! Saved game %i has a bad name, world, episode or difficulty. Skipped.",
                            index);
+            ++rejected;
             continue;
         }
         m_savedGames.push_back(record->Clone());
     }
+    if (rejected > 0)
+        SaveFile::SetAside(*root, GetProfilesPath(), rejected, "saved games");
 }
 
 void gaGameManager::SaveProfiles() const {
     enXml tree("Profiles");
     for (const auto& record : m_savedGames)
         tree.AddChild(record->Clone().release());
-    SaveList(tree, GetProfilesPath(), "profiles");
+    (void)SaveFile::Save(tree, GetProfilesPath(), "profiles");
 }
 
 void gaGameManager::LoadHighScores() {
     CDebugLog& log = CDebugLog::GetInstance();
-    RemoveLeftovers(GetHighScoresPath());
-    const enXml* root = XmlCache::GetInstance().Get(GetHighScoresPath());
+    const std::unique_ptr<enXml> root = SaveFile::Load(GetHighScoresPath(), "HighScores", "High Scores");
     if (!root) {
         log.WriteLevel(2, "Warning. Failed to load High Scores.");
         return;
     }
-    if (!root->NameIs("HighScores")) {
-        log.WriteLevel(1, "High Scores file has wrong format.");
-        return;
-    }
+    int rejected = 0;
     int index = 0;
     for (const enXml* node = root->GetFirstChild(); node; node = node->GetNextSibling(), ++index) {
         tHighScore entry;
         (void)node->GetStringSubParameter("sName", entry.name);
         entry.difficulty = -1;
-        const bool complete = node->GetIntSubParameter("iDifficulty", entry.difficulty) &&
-                              node->GetIntSubParameter("iScore", entry.score);
+        const bool complete = GetWholeIntSubParameter(*node, "iDifficulty", entry.difficulty) &&
+                              GetWholeIntSubParameter(*node, "iScore", entry.score);
         if (!complete || !InRange(entry.difficulty, 0, 2)) {
             log.WriteLevel(1, "Error! High score %i has a bad difficulty or score. Skipped.", index);
+            ++rejected;
             continue;
         }
         m_highScores.push_back(std::move(entry));
@@ -130,8 +155,11 @@ void gaGameManager::LoadHighScores() {
     if (m_highScores.size() > kMaxHighScores) {
         log.WriteLevel(2, "Warning. High Scores hold %i entries. The last are dropped.",
                        static_cast<int>(m_highScores.size()));
+        rejected += static_cast<int>(m_highScores.size() - kMaxHighScores);
         m_highScores.resize(kMaxHighScores);
     }
+    if (rejected > 0)
+        SaveFile::SetAside(*root, GetHighScoresPath(), rejected, "high scores");
 }
 
 void gaGameManager::SaveHighScores() const {
@@ -142,7 +170,7 @@ void gaGameManager::SaveHighScores() const {
         node->SetIntSubParameter("iDifficulty", entry.difficulty);
         node->SetIntSubParameter("iScore", entry.score);
     }
-    SaveList(tree, GetHighScoresPath(), "high scores");
+    (void)SaveFile::Save(tree, GetHighScoresPath(), "high scores");
 }
 
 bool gaGameManager::HasLastHighScore() {

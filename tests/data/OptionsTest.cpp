@@ -138,14 +138,47 @@ TEST_F(OptionsTest, SaveReplacesTheFileWholeAndLeavesNothingBehind) {
     int volume = 0;
     EXPECT_TRUE(saved.GetIntSubParameter("iMusicVolume", volume));
     EXPECT_EQ(volume, 55);
-    EXPECT_EQ(FileSystem::Enumerate(UserFolder(), "*"), std::vector<std::string>{"Options.lbm"});
+    // The old bytes do not read as options: they are kept aside, not replaced.
+    const std::vector<std::string> files = FileSystem::Enumerate(UserFolder(), "*");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], "Options.lbm");
+    EXPECT_EQ(files[1].rfind("Options.lbm.damaged-", 0), 0u) << files[1];
+    FileSystem::DeleteFile(UserFolder() + "\\" + files[1]);
 
-    // A destination that cannot be replaced (a folder of that name): skipped silently, nothing stray.
+    // A destination that cannot be replaced (a folder of that name): skipped, nothing stray.
     FileSystem::DeleteFile(UserFolder() + "\\Options.lbm");
     FileSystem::CreateFolder(UserFolder() + "\\Options.lbm");
     Options().Save();
     EXPECT_TRUE(FileSystem::IsFolder(UserFolder() + "\\Options.lbm"));
     EXPECT_EQ(FileSystem::Enumerate(UserFolder(), "*", true), std::vector<std::string>{"Options.lbm"});
+}
+
+TEST_F(OptionsTest, ADamagedFileIsKeptAsideAndThePreviousSaveIsRead) {
+    const std::string file = "user/Quillon Games/VoidLancer/1.0/Options.lbm";
+    for (const int cut : {1, 9, 60}) {
+        std::filesystem::remove_all(game.HostFile("user"));
+        Options().iMusicVolume = 55;
+        ASSERT_TRUE(Options().Save());
+        Options().iMusicVolume = 66;
+        ASSERT_TRUE(Options().Save());
+        std::string bytes = game.ReadText(file);
+        ASSERT_GT(bytes.size(), 60u);
+        bytes.resize(bytes.size() - static_cast<size_t>(cut));
+        game.WriteBytes(file, bytes.data(), bytes.size());
+
+        testing::internal::CaptureStderr();
+        Options().Load();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Options().iMusicVolume, 55) << "cut " << cut;
+        const std::vector<std::string> aside = FileSystem::Enumerate(UserFolder(), "Options.lbm.damaged-*");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(game.ReadText("user/Quillon Games/VoidLancer/1.0/" + aside[0]), bytes);
+        EXPECT_NE(err.find(game.Host() + "/" + file + " is damaged or cut short; kept as"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("the previous save " + game.Host() + "/" + file + ".bak is used"),
+                  std::string::npos)
+            << err;
+    }
 }
 
 TEST_F(OptionsTest, StartRemovesStaleTemporariesOfKilledSavesOnly) {

@@ -78,8 +78,8 @@ TEST_F(HeadlessRun, AMissingGroupFileAndUnsavedOptionsAreToldOnStandardError) {
                        " is missing, empty or damaged"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("VoidLancer: could not save the options to " +
-                       game.HostFile("data/Quillon Games/VoidLancer/1.0/Options.xml")),
+    EXPECT_NE(out.find("VoidLancer: Failed to save options to " +
+                       game.HostFile("data/Quillon Games/VoidLancer/1.0/Options.lbm") + ": Is a directory"),
               std::string::npos)
         << out;
 
