@@ -112,7 +112,7 @@ run_manpages() {
         grep -qE -- "^ {7}${word/_/ }( |,|\$)" "$work/tool.txt" || missing+=("vltool(1): ${word/_/ }")
     done
     [ ${#missing[@]} -eq 0 ] || fail "not in the man pages: ${missing[*]}"
-    for word in VoidLancer.grp Scripts/ Videos/ DebugLogs XDG_STATE_HOME XDG_CACHE_HOME Registry.ini Options.xml; do
+    for word in VoidLancer.grp Scripts/ Videos/ DebugLogs XDG_STATE_HOME XDG_CACHE_HOME Registry.ini Options.lbm Profiles.lbm; do
         grep -qF -- "$word" "$work/game.txt" || fail "VoidLancer(6) does not name $word"
     done
 }
