@@ -104,7 +104,9 @@ void gaGameManager::Tick() {
         if (actions->PauseGame.bPressed)
             SetPaused(!m_paused);
 
-    if (s_frontendHooks.IsRunning && s_frontendHooks.IsRunning())
+    // A paused game stands still: no episode ends, no trader docks and no ship comes back
+    // behind the quit prompt.
+    if (m_paused || (s_frontendHooks.IsRunning && s_frontendHooks.IsRunning()))
         return;
     // Past the last world there is no game to advance (a finished game shows its screen).
     if (m_world < 1 || m_world > kLastWorld || m_episode == -1 || m_splashHold)

@@ -189,10 +189,11 @@ void CLevelManager::ClearLevel() noexcept {
 }
 
 void CLevelManager::Tick() {
-    m_scenery.AdvanceAndHatch(kEggStep);
-    // The scenery keeps moving during a pause; planets and eggs wait.
+    // A paused game stands still: the scenery waits with its hatched tiles (which are paused
+    // too), or a gap would open in the ground.
     if (enEntityManager::GetInstance().IsGamePaused())
         return;
+    m_scenery.AdvanceAndHatch(kEggStep);
     m_planets.AdvanceAndHatch(kPlanetStep);
     m_episode.AdvanceAndHatch(kEggStep);
 }

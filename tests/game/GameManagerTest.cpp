@@ -285,6 +285,37 @@ TEST_F(GameManagerTest, PauseButtonTogglesEvenWithoutAGameAndHoldsTheEggs) {
     CInputControllerManager::DestroyInstance();
 }
 
+TEST_F(GameManagerTest, APausedGameStandsStill) {
+    // Behind the quit prompt nothing of the flow moves on: a finished episode does not bring the
+    // trader, a lost ship does not come back; both happen once the game goes on.
+    PlayTo(1, 1);
+    GetBroker().SetBoolSubParameter("Zevezodoz\\State\\bAlive", true);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    ASSERT_EQ(std::vector<std::string>{"Drone"}, World());
+    enEntityManager::GetInstance().GetActiveEntities().front()->Kill();
+    Game().SetPaused(true);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_TRUE(Scenes().empty());
+    EXPECT_FALSE(Game().IsShopRunning());
+    Game().SetPaused(false);
+    Tick();
+    EXPECT_EQ(std::vector<std::string>{"Vendor.xml"}, Scenes());
+    GetBroker().SetBoolSubParameter("Game\\bVendorFinished", true);
+    Tick();
+    ASSERT_EQ(std::vector<std::string>{"NewLevel.xml"}, Scenes());
+
+    GetBroker().SetBoolSubParameter("Zevezodoz\\State\\bAlive", false);
+    GetBroker().SetIntSubParameter("Zevezodoz\\State\\iLives", 2);
+    Game().SetPaused(true);
+    Tick();
+    EXPECT_TRUE(NewNames().empty());
+    Game().SetPaused(false);
+    Tick();
+    EXPECT_EQ(std::vector<std::string>{"Zevezodoz"}, NewNames());
+}
+
 TEST_F(GameManagerTest, ScoreScalesWithTheDifficultyAndMoneyDoesNot) {
     struct Case {
         int difficulty;

@@ -117,18 +117,19 @@ TEST_F(LevelManagerTest, LoopingSceneryRepeatsAfterItsSpanAndAOneEggLoopHatchesO
     }
 }
 
-TEST_F(LevelManagerTest, PauseStopsEggsAndPlanetsButNotTheScenery) {
+TEST_F(LevelManagerTest, PauseStopsEggsPlanetsAndTheScenery) {
     WriteLevel("e1l1.xml", Egg("Dot", "0,-40.05,0"));
     WriteLevel("e1land_fog.xml", Egg("Ground", "0,-40.05,0") + Egg("Ground", "0,-45,0"));
     WriteLevel("e1land_planets.xml", Egg("Planet", "0,-40.003,0"));
     CLevelManager& levels = CLevelManager::GetInstance();
     ASSERT_TRUE(levels.LoadLevel(1, 1));
     enEntityManager::GetInstance().SetGamePaused(true);
-    EXPECT_EQ(std::vector<std::string>{"Ground"}, TickLevel());
+    EXPECT_TRUE(TickLevel().empty());
     EXPECT_EQ(-40.05f, levels.GetEpisodeList().GetEgg(0).position.y);
     EXPECT_EQ(-40.003f, levels.GetPlanetList().GetEgg(0).position.y);
+    EXPECT_EQ(-40.05f, levels.GetSceneryList().GetEgg(0).position.y);
     enEntityManager::GetInstance().SetGamePaused(false);
-    EXPECT_EQ((std::vector<std::string>{"Planet", "Dot"}), TickLevel());
+    EXPECT_EQ((std::vector<std::string>{"Ground", "Planet", "Dot"}), TickLevel());
 }
 
 TEST_F(LevelManagerTest, LoadsReportTheirFaultsAndKeepWhatTheyCan) {
