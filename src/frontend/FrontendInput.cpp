@@ -1,5 +1,6 @@
 #include "frontend/FrontendInput.h"
 
+#include "frontend/FrontendManager.h"
 #include "input/InputDeviceManager.h"
 
 namespace {
@@ -9,14 +10,26 @@ CInputDeviceJoystick* Joystick() {
     return devices ? devices->GetJoystick() : nullptr;
 }
 
+// Held since the current dialog appeared: that dialog does not see it until it is let go.
+bool HeldOver(const CInputDevice& device, int index) {
+    const CFrontendManager* frontend = CFrontendManager::PeekInstance();
+    return frontend && frontend->IsHeldOver(device, index);
+}
+
+bool Pressed(const CInputDevice* device, int index) {
+    return device && device->IsPressed(index) && !HeldOver(*device, index);
+}
+
+bool Down(const CInputDevice* device, int index) {
+    return device && device->IsDown(index) && !HeldOver(*device, index);
+}
+
 bool KeyPressed(int scanCode) {
-    const CInputDeviceKeyboard* keyboard = MenuInput::Keyboard();
-    return keyboard && keyboard->IsPressed(scanCode);
+    return Pressed(MenuInput::Keyboard(), scanCode);
 }
 
 bool PadPressed(int button) {
-    const CInputDeviceJoystick* joystick = Joystick();
-    return joystick && joystick->IsPressed(button);
+    return Pressed(Joystick(), button);
 }
 
 bool InputBlocked() {
@@ -58,13 +71,13 @@ eMenuMove PadMove() {
     if (!joystick || InputBlocked())
         return eMenuMove::None;
     using namespace MenuInput;
-    if (joystick->IsPressed(kPadDpadUp))
+    if (PadPressed(kPadDpadUp))
         return eMenuMove::Up;
-    if (joystick->IsPressed(kPadDpadDown))
+    if (PadPressed(kPadDpadDown))
         return eMenuMove::Down;
-    if (joystick->IsPressed(kPadDpadLeft))
+    if (PadPressed(kPadDpadLeft))
         return eMenuMove::Left;
-    if (joystick->IsPressed(kPadDpadRight))
+    if (PadPressed(kPadDpadRight))
         return eMenuMove::Right;
     // Hats and sticks move once when they leave the rest position, not every frame step held.
     const eMenuMove hat = HatMove(joystick->GetAxis(kJoystickPovOffset));
@@ -90,68 +103,80 @@ bool EscapePressed() {
     return KeyPressed(kScanEscape) || PadPressed(kPadB);
 }
 
+bool PausePressed() {
+    return KeyPressed(kScanEscape) || PadPressed(kPadStart);
+}
+
 bool ConfirmPressed() {
     return KeyPressed(kScanSpace) || KeyPressed(kScanEnter) || PadPressed(kPadA);
 }
 
 bool ConfirmDown() {
-    const CInputDeviceKeyboard* keyboard = Keyboard();
-    const CInputDeviceJoystick* joystick = Joystick();
-    return (keyboard && (keyboard->IsDown(kScanSpace) || keyboard->IsDown(kScanEnter))) ||
-           (joystick && joystick->IsDown(kPadA));
+    return Down(Keyboard(), kScanSpace) || Down(Keyboard(), kScanEnter) || Down(Joystick(), kPadA);
 }
 
 bool PointerButtonPressed() {
     const CInputDeviceManager* devices = CInputDeviceManager::PeekInstance();
-    return devices && ((devices->GetMouse() && devices->GetMouse()->IsPressed(0)) || PadPressed(0));
+    return devices && (Pressed(devices->GetMouse(), 0) || PadPressed(0));
 }
 
 bool PointerButtonDown() {
     const CInputDeviceManager* devices = CInputDeviceManager::PeekInstance();
-    return devices && ((devices->GetMouse() && devices->GetMouse()->IsDown(0)) ||
-                       (devices->GetJoystick() && devices->GetJoystick()->IsDown(0)));
+    return devices && (Down(devices->GetMouse(), 0) || Down(Joystick(), 0));
 }
 
 eMenuMove GetMove() {
     if (const CInputDeviceKeyboard* keyboard = Keyboard()) {
-        if (keyboard->IsPressed(kScanTab))
+        if (KeyPressed(kScanTab))
             return keyboard->IsDown(kScanLeftShift) || keyboard->IsDown(kScanRightShift) ? eMenuMove::Previous
                                                                                            : eMenuMove::Next;
-        if (keyboard->IsPressed(kScanUp))
+        if (KeyPressed(kScanUp))
             return eMenuMove::Up;
-        if (keyboard->IsPressed(kScanDown))
+        if (KeyPressed(kScanDown))
             return eMenuMove::Down;
-        if (keyboard->IsPressed(kScanLeft))
+        if (KeyPressed(kScanLeft))
             return eMenuMove::Left;
-        if (keyboard->IsPressed(kScanRight))
+        if (KeyPressed(kScanRight))
             return eMenuMove::Right;
     }
     return PadMove();
 }
 
 void ConsumeMove(eMenuMove move) {
+    // Every source of the move is spent: the key, the D-pad button, the hat and the stick, so
+    // the control that takes the focus does not move it on in the same frame step.
     CInputDeviceKeyboard* keyboard = Keyboard();
-    if (!keyboard)
-        return;
+    CInputDeviceJoystick* joystick = Joystick();
+    auto spend = [&](int key, int padButton) {
+        if (keyboard)
+            keyboard->Consume(key);
+        if (joystick && padButton >= 0)
+            joystick->Consume(padButton);
+    };
     switch (move) {
     case eMenuMove::Next:
     case eMenuMove::Previous:
-        keyboard->Consume(kScanTab);
+        spend(kScanTab, -1);
         break;
     case eMenuMove::Up:
-        keyboard->Consume(kScanUp);
+        spend(kScanUp, kPadDpadUp);
         break;
     case eMenuMove::Down:
-        keyboard->Consume(kScanDown);
+        spend(kScanDown, kPadDpadDown);
         break;
     case eMenuMove::Left:
-        keyboard->Consume(kScanLeft);
+        spend(kScanLeft, kPadDpadLeft);
         break;
     case eMenuMove::Right:
-        keyboard->Consume(kScanRight);
+        spend(kScanRight, kPadDpadRight);
         break;
     case eMenuMove::None:
-        break;
+        return;
+    }
+    if (joystick) {
+        joystick->ConsumeAxis(kJoystickPovOffset);
+        joystick->ConsumeAxis(kAxisX);
+        joystick->ConsumeAxis(kAxisY);
     }
 }
 

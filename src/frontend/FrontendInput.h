@@ -1,8 +1,9 @@
 #pragma once
 
 // Menu input from every device: the keyboard, and a gamepad for players who have nothing else
-// (the D-pad or the left stick moves the focus, A confirms, B is Escape). Reads the devices
-// directly, as menus do; everything answers false without the device manager.
+// (the D-pad or the left stick moves the focus, A confirms, B is Escape, Start pauses). Reads the
+// devices directly, as menus do; everything answers false without the device manager, and for a
+// key or button held since the current dialog appeared.
 
 class CInputDeviceKeyboard;
 
@@ -13,6 +14,7 @@ namespace MenuInput {
 // Gamepad buttons in the joystick record (the game controller's layout).
 inline constexpr int kPadA = 0;
 inline constexpr int kPadB = 1;
+inline constexpr int kPadStart = 6;
 inline constexpr int kPadDpadUp = 11;
 inline constexpr int kPadDpadDown = 12;
 inline constexpr int kPadDpadLeft = 13;
@@ -23,6 +25,9 @@ inline constexpr int kStickThreshold = 50;
 [[nodiscard]] CInputDeviceKeyboard* Keyboard();
 // Escape on the keyboard or B on the gamepad, pressed this frame step.
 [[nodiscard]] bool EscapePressed();
+// Escape on the keyboard or Start on the gamepad, pressed this frame step: what brings up the
+// quit prompt over a game. Not B, which fires a rocket in play.
+[[nodiscard]] bool PausePressed();
 // Space or Enter, or the gamepad's A, pressed this frame step / held.
 [[nodiscard]] bool ConfirmPressed();
 [[nodiscard]] bool ConfirmDown();

@@ -11,6 +11,7 @@
 #include "entities/EntityManager.h"
 #include "frontend/FrontendAppHooks.h"
 #include "frontend/FrontendElement.h"
+#include "input/InputDeviceManager.h"
 #include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -179,6 +180,7 @@ bool CFrontendManager::ActivateDialog(std::string_view id) {
     if (!dialog->SetActive(true))
         return false;
     m_currentDialogId.assign(id);
+    HoldDownInput();
     return true;
 }
 
@@ -194,6 +196,15 @@ bool CFrontendManager::DeactivateDialog() {
 void CFrontendManager::HideAllDialogs() {
     for (CAIDialog* dialog : m_dialogs)
         dialog->SetVisible(false);
+}
+
+void CFrontendManager::HideOtherDialogs() {
+    const CAIDialog* current = FindDialogQuiet(m_currentDialogId);
+    const CAIDialog* from = bSwitching ? FindDialogQuiet(m_fadeFromId) : nullptr;
+    const CAIDialog* to = bSwitching ? FindDialogQuiet(m_fadeToId) : nullptr;
+    for (CAIDialog* dialog : m_dialogs)
+        if (dialog != current && dialog != from && dialog != to)
+            dialog->SetVisible(false);
 }
 
 bool CFrontendManager::SwitchDialog(std::string_view id) {
@@ -297,7 +308,47 @@ void CFrontendManager::SetMouseCursorPosition(float x, float y) {
     }
 }
 
+void CFrontendManager::HoldDownInput() {
+    const CInputDeviceManager* devices = CInputDeviceManager::PeekInstance();
+    for (int kind = 0; kind < kInputDeviceKindCount; ++kind) {
+        const CInputDevice* device = devices ? devices->GetDevice(kind) : nullptr;
+        std::bitset<kMaxStateSize>& held = m_heldOver[static_cast<size_t>(kind)];
+        held.reset();
+        if (!device)
+            continue;
+        const uint8_t* state = device->GetCurrentState() + device->GetButtonBase();
+        for (int i = 0; i < device->GetButtonCount(); ++i)
+            if (state[i] != 0)
+                held.set(static_cast<size_t>(i));
+    }
+}
+
+void CFrontendManager::ForgetReleasedInput() {
+    const CInputDeviceManager* devices = CInputDeviceManager::PeekInstance();
+    for (int kind = 0; kind < kInputDeviceKindCount; ++kind) {
+        std::bitset<kMaxStateSize>& held = m_heldOver[static_cast<size_t>(kind)];
+        if (held.none())
+            continue;
+        const CInputDevice* device = devices ? devices->GetDevice(kind) : nullptr;
+        if (!device) {
+            held.reset();
+            continue;
+        }
+        const uint8_t* state = device->GetCurrentState() + device->GetButtonBase();
+        for (int i = 0; i < device->GetButtonCount(); ++i)
+            if (state[i] == 0)
+                held.reset(static_cast<size_t>(i));
+    }
+}
+
+bool CFrontendManager::IsHeldOver(const CInputDevice& device, int index) const noexcept {
+    const auto kind = static_cast<size_t>(device.GetKind());
+    return index >= 0 && index < device.GetButtonCount() && kind < m_heldOver.size() &&
+           m_heldOver[kind].test(static_cast<size_t>(index));
+}
+
 void CFrontendManager::Tick() {
+    ForgetReleasedInput();
     HandleMessages();
     if (bSwitching)
         FadeStep();
@@ -312,8 +363,12 @@ void CFrontendManager::HandleMessages() {
         case eMessageType::FrontendStart:
             bRunning = true;
             ShowMouseCursor();
-            if (!m_currentDialogId.empty() || bSwitching)
+            if (!m_currentDialogId.empty() || bSwitching) {
+                // The menus come up on the dialog already shown: any other one still showing
+                // (loaded visible with its scene) would lie over it for good.
+                HideOtherDialogs();
                 break;
+            }
             HideAllDialogs();
             if (!message.arguments.empty())
                 SwitchDialog(message.arguments);

@@ -6,15 +6,19 @@
 // hides the game's mouse cursor entity and handles the frontend messages. IDs are compared
 // without regard to case. It owns none of the registered objects.
 
+#include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Singleton.h"
+#include "platform/Input.h"
 
 class CAIDialog;
 class CAIFrontendControl;
 class CEntity;
+class CInputDevice;
 
 class CFrontendManager : public tmSingleton<CFrontendManager> {
 public:
@@ -63,8 +67,14 @@ public:
     void HideMouseCursor();
     void SetMouseCursorPosition(float x, float y);
 
-    // Once per game tick, before the entity manager: the frontend messages, then the fade.
+    // Once per game tick, before the entity manager: held input let go, the frontend messages,
+    // then the fade.
     void Tick();
+
+    // Whether the button `index` of the device has been held down since a dialog became current:
+    // a dialog takes only presses made after it appeared, so a key held in play (or the one that
+    // opened it) never acts on it.
+    [[nodiscard]] bool IsHeldOver(const CInputDevice& device, int index) const noexcept;
 
     [[nodiscard]] bool IsRunning() const noexcept { return bRunning; }
     [[nodiscard]] bool IsSwitching() const noexcept { return bSwitching; }
@@ -78,6 +88,11 @@ private:
     void HandleMessages();
     void FadeStep();
     void SetCursorVisible(bool visible);
+    // Hides every dialog but the current one and, during a fade, its two dialogs.
+    void HideOtherDialogs();
+    // Marks every button down now as held over; Tick forgets each once it is let go.
+    void HoldDownInput();
+    void ForgetReleasedInput();
     // Without logging a miss (lookups of IDs the manager itself remembers).
     [[nodiscard]] CAIDialog* FindDialogQuiet(std::string_view id) const;
     [[nodiscard]] CAIFrontendControl* FindControlQuiet(std::string_view id) const;
@@ -92,6 +107,7 @@ private:
     std::string m_fadeFromId;
     std::string m_fadeToId;
     int m_fadeTick = 0;
+    std::array<std::bitset<kMaxStateSize>, kInputDeviceKindCount> m_heldOver;
 };
 
 // Opens a link the way the desktop does (xdg-open, never through a shell): only http(s)

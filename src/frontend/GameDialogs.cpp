@@ -204,34 +204,55 @@ void CAIGameOverDialog::Tick() {
     ForEachButtonPressed([this](const std::string& id) { HandleButton(id); });
 }
 
+void CAIExitDialog::Open() {
+    gaGameManager::GetInstance().SetPaused(true);
+    SetVisible(true);
+    CFrontendManager& frontend = CFrontendManager::GetInstance();
+    if (!frontend.ActivateDialog(sID))
+        return;
+    frontend.ActivateControl("Exit\\No");
+    frontend.ShowMouseCursor();
+    frontend.SetMouseCursorPosition(320.0f, 240.0f);
+    CDebugLog::GetInstance().WriteLevel(3, "[Exit]: The quit prompt is up; the game is paused.");
+}
+
 void CAIExitDialog::Close() {
     gaGameManager::GetInstance().SetPaused(false);
     SetVisible(false);
     CFrontendManager& frontend = CFrontendManager::GetInstance();
-    frontend.DeactivateDialog();
+    // Only its own activation is dropped: a dialog that took over stays current.
+    if (bActive)
+        frontend.DeactivateDialog();
     frontend.HideMouseCursor();
+    CDebugLog::GetInstance().WriteLevel(3, "[Exit]: The quit prompt is closed.");
 }
 
 void CAIExitDialog::Tick() {
     HandleEscape();
-    CFrontendManager& frontend = CFrontendManager::GetInstance();
-    gaGameManager& game = gaGameManager::GetInstance();
-    if (MenuInput::EscapePressed() && GetBroker().GetBoolSubParameterDefault("Game\\bVendorFinished", true)) {
-        if (bActive) {
+    const CFrontendManager& frontend = CFrontendManager::GetInstance();
+    // A prompt that is no longer current (another dialog took over) takes no input: it leaves
+    // the screen rather than lie there dead.
+    if (!bActive && entity && entity->bVisible) {
+        Close();
+        return;
+    }
+    if (GetBroker().GetBoolSubParameterDefault("Game\\bVendorFinished", true)) {
+        if (bActive && (MenuInput::EscapePressed() || MenuInput::PausePressed())) {
             Close();
-        } else {
-            game.SetPaused(true);
-            SetVisible(true);
-            frontend.ActivateDialog(sID);
-            frontend.ShowMouseCursor();
-            frontend.SetMouseCursorPosition(320.0f, 240.0f);
+            return;
         }
+        // Over another dialog (game over, a world's title, a fade running) it would take that
+        // dialog's input away and leave it shown but dead.
+        if (!bActive && MenuInput::PausePressed() && frontend.GetCurrentDialogID().empty() && !frontend.IsSwitching())
+            Open();
     }
     if (bActive)
-        game.SetPaused(true);
+        gaGameManager::GetInstance().SetPaused(true);
     ForEachButtonPressed([&](const std::string& id) {
+        if (!bActive)
+            return;
         if (EqualsNoCase(id, "Exit\\Yes"))
-            frontend.DeactivateDialog();
+            CFrontendManager::GetInstance().DeactivateDialog();
         else if (EqualsNoCase(id, "Exit\\No"))
             Close();
     });

@@ -63,13 +63,16 @@ private:
     bool bAnswered = false;
 };
 
-// The quit prompt of a running game: Escape opens and closes it (not in the shop).
+// The quit prompt of a running game, a pause: Escape (or the pad's Start) opens and closes it,
+// not in the shop and not over another dialog. It opens on "No", so a key that fires in play
+// cannot quit the game.
 class CAIExitDialog final : public CAIDialog {
 public:
     explicit CAIExitDialog(const enXml& node) : CAIDialog(node) {}
     void Tick() override;
 
 private:
+    void Open();
     void Close();
 };
 

@@ -161,9 +161,15 @@ std::string CInputDeviceKeyboard::GetObjectName(int index) const {
     return name;
 }
 
-void CInputDeviceKeyboard::Consume(int index) noexcept {
+void CInputDevice::Consume(int index) noexcept {
     if (InRange(index))
-        m_previous[static_cast<size_t>(index)] = m_current[static_cast<size_t>(index)];
+        m_previous[static_cast<size_t>(m_buttonBase + index)] = m_current[static_cast<size_t>(m_buttonBase + index)];
+}
+
+void CInputDevice::ConsumeAxis(int code) noexcept {
+    if (code >= 0 && static_cast<size_t>(code) + 4 <= m_stateSize)
+        for (size_t i = 0; i < 4; ++i)
+            m_previous[static_cast<size_t>(code) + i] = m_current[static_cast<size_t>(code) + i];
 }
 
 CInputDeviceMouse::CInputDeviceMouse(IInputBackend& backend, const bool& inputBlocked)

@@ -39,6 +39,11 @@ public:
     [[nodiscard]] bool IsDown(int index) const noexcept;
     [[nodiscard]] bool IsPressed(int index) const noexcept;
     [[nodiscard]] bool IsReleased(int index) const noexcept;
+    // Marks a press as handled: IsPressed(index) answers false for the rest of the frame step.
+    void Consume(int index) noexcept;
+    // The same for the signed 32-bit field at `code` (a stick or hat): its move this frame step
+    // reads as made already.
+    void ConsumeAxis(int code) noexcept;
 
     [[nodiscard]] bool IsOpen() const noexcept { return m_bOpen; }
     [[nodiscard]] eInputDeviceKind GetKind() const noexcept { return m_kind; }
@@ -80,9 +85,6 @@ public:
     // lacks, not empty); otherwise our own name for the scan code.
     [[nodiscard]] std::string GetObjectName(int index) const override;
     [[nodiscard]] std::string GetDisplayName(int code) const override { return GetObjectName(code); }
-
-    // Marks a press as handled: IsPressed(index) answers false for the rest of the frame step.
-    void Consume(int index) noexcept;
 
     // Filled from the window's character and key-down messages between frame steps; cleared
     // once per frame step after the tick.

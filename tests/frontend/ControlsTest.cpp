@@ -79,6 +79,44 @@ TEST_F(ControlsTest, FocusMovesByTabShiftTabArrowsAndGamepad) {
     EXPECT_EQ(Frontend().GetActiveControlID(), "U");
 }
 
+TEST_F(ControlsTest, OneGamepadMoveStepsTheFocusOnce) {
+    // A column of five buttons linked round, as the main menu is.
+    const std::string ids[] = {"M1", "M2", "M3", "M4", "M5"};
+    for (int i = 0; i < 5; ++i)
+        AddButton(ids[i], "sDownID=\"" + ids[(i + 1) % 5] + "\" sUpID=\"" + ids[(i + 4) % 5] + "\"", 100,
+                  50.0f + 60.0f * static_cast<float>(i));
+    const struct {
+        const char* source;
+        void (*push)(CScriptedInputBackend&, bool down, bool up);
+    } sources[] = {
+        {"D-pad", [](CScriptedInputBackend& b, bool down, bool up) {
+             b.SetJoystickButton(MenuInput::kPadDpadDown, down);
+             b.SetJoystickButton(MenuInput::kPadDpadUp, up);
+         }},
+        {"hat", [](CScriptedInputBackend& b, bool down, bool up) {
+             b.SetJoystickAxis(kJoystickPovOffset, down ? 18000 : up ? 0 : -1);
+         }},
+        {"stick", [](CScriptedInputBackend& b, bool down, bool up) {
+             b.SetJoystickAxis(kAxisY, down ? 100 : up ? -100 : 0);
+         }},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.source);
+        source.push(*backend, false, false);
+        ASSERT_TRUE(Frontend().ActivateControl("M1"));
+        Ticks(2);
+        std::string visited;
+        for (const bool down : {true, true, false}) {
+            source.push(*backend, down, !down);
+            Tick();
+            visited += Frontend().GetActiveControlID() + " ";
+            source.push(*backend, false, false);
+            Tick();
+        }
+        EXPECT_EQ(visited, "M2 M3 M2 ");
+    }
+}
+
 TEST_F(ControlsTest, FocusPassesOverButtonsThatCannotTakeIt) {
     // Start -> Off (disabled) -> Gone (hidden) -> End along Down; a ring of refusing buttons ends.
     AddButton("Start", R"(sDownID="Off")");
@@ -145,6 +183,36 @@ TEST_F(ControlsTest, HeldKeyRepeatsAfterTheFirstDelayAndSpeedsUp) {
     // then every 4, then every 2.
     EXPECT_EQ(PostTicks(75), (std::vector<int>{1, 11, 19, 27, 31, 35, 39, 43, 47, 51, 53, 55, 57, 59, 61, 63,
                                                65, 67, 69, 71, 73, 75}));
+}
+
+TEST_F(ControlsTest, ADialogTakesNoKeyOrButtonHeldWhenItAppeared) {
+    // A screen that comes up while a key is held in play (Space fires rockets) must not be
+    // driven by it, not even by the key's repeat; the next press acts.
+    Create("D.xml", Entity("D", R"(<AI Name="CAIDialog" sID="D"/>)"));
+    AddButton("B", R"(sOwnerID="D" iFirstDelay="2" iDelay="2")");
+    const struct {
+        const char* name;
+        void (*hold)(CScriptedInputBackend&, bool);
+    } held[] = {
+        {"Space", [](CScriptedInputBackend& b, bool down) { b.SetKey(kScanSpace, down); }},
+        {"Enter", [](CScriptedInputBackend& b, bool down) { b.SetKey(kScanEnter, down); }},
+        {"pad A", [](CScriptedInputBackend& b, bool down) { b.SetJoystickButton(MenuInput::kPadA, down); }},
+    };
+    for (const auto& input : held) {
+        SCOPED_TRACE(input.name);
+        Frontend().DeactivateDialog();
+        input.hold(*backend, true);
+        Tick();
+        ASSERT_TRUE(Frontend().ActivateDialog("D"));
+        EXPECT_EQ(Frontend().GetActiveControlID(), "B");
+        EXPECT_TRUE(PostTicks(10).empty());
+        input.hold(*backend, false);
+        Tick();
+        input.hold(*backend, true);
+        EXPECT_EQ(PostTicks(1), std::vector<int>{1});
+        input.hold(*backend, false);
+        Tick();
+    }
 }
 
 TEST_F(ControlsTest, RepeatWithoutDelayPostsAtMostOncePerTick) {

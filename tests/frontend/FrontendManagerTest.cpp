@@ -116,6 +116,25 @@ TEST_F(FrontendManagerTest, StartAndStopMessages) {
     EXPECT_EQ(last, "B");
 }
 
+TEST_F(FrontendManagerTest, StartDuringASwitchLeavesOnlyTheSwitchedDialogsOnScreen) {
+    // The menus' scene loaded with every dialog showing, and a switch asked for before the start
+    // arrives (game over, "No": the high scores): the others must not stay under it.
+    CEntity* main = AddDialog("Main");
+    CEntity* options = AddDialog("Options");
+    CEntity* scores = AddDialog("HighScores");
+    Tick();
+    ASSERT_TRUE(Frontend().SwitchDialog("HighScores"));
+    Post("FrontendStart(Main)");
+    Ticks(2);
+    EXPECT_FALSE(main->bVisible);
+    EXPECT_FALSE(options->bVisible);
+    EXPECT_TRUE(scores->bVisible);
+    Ticks(5);
+    EXPECT_EQ(Frontend().GetCurrentDialogID(), "HighScores");
+    EXPECT_FALSE(main->bVisible);
+    EXPECT_FALSE(options->bVisible);
+}
+
 TEST_F(FrontendManagerTest, StartWithoutArgumentShowsTheFirstDialogOrOnlyTheCursor) {
     CEntity* cursor = Create("Cursor.xml", Entity("Mouse Cursor", "", "bVisible=\"false\""));
     Post("FrontendStart");

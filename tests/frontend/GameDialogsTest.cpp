@@ -6,6 +6,7 @@
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
 #include "frontend/Controls.h"
+#include "frontend/FrontendInput.h"
 #include "frontend/FrontendManager.h"
 #include "frontend/ValueControls.h"
 #include "game/GameManager.h"
@@ -172,6 +173,65 @@ TEST_F(GameDialogsTest, ExitPromptTogglesOnEscapeOutsideTheShop) {
     GetBroker().SetBoolSubParameter("Game\\bVendorFinished", false);
     Tap(kScanEscape);
     EXPECT_FALSE(prompt->bVisible);
+}
+
+TEST_F(GameDialogsTest, ExitPromptOpensOnNoSoThatNoKeyOfPlayQuits) {
+    Button("Yes.xml", "Exit\\Yes", "Exit");
+    Button("No.xml", "Exit\\No", "Exit");
+    Create("Exit.xml", Entity("Exit", R"(<AI Name="CAIExitDialog" sID="Exit"/>)", R"(bVisible="false")",
+                              {"Yes.xml", "No.xml"}));
+    // What a player presses in play, one after the other: rockets after Escape, the pad's B
+    // (rockets) then A (laser), Start then A. None of them may leave the game.
+    const struct {
+        const char* name;
+        std::vector<std::pair<bool, int>> presses; // (pad, key or button)
+        bool paused;
+    } cases[] = {
+        {"Escape, Space", {{false, kScanEscape}, {false, kScanSpace}}, false},
+        {"Escape, Enter", {{false, kScanEscape}, {false, kScanEnter}}, false},
+        {"B, A", {{true, MenuInput::kPadB}, {true, MenuInput::kPadA}}, false},
+        {"Start", {{true, MenuInput::kPadStart}}, true},
+        {"Start, A", {{true, MenuInput::kPadStart}, {true, MenuInput::kPadA}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakePosted();
+        for (const auto& [pad, code] : c.presses) {
+            if (pad)
+                backend->SetJoystickButton(code, true);
+            else
+                Key(code, true);
+            Tick();
+            backend->ClearAll();
+            Ticks(2);
+            if (code == kScanEscape || code == MenuInput::kPadStart) {
+                EXPECT_EQ(Frontend().GetActiveControlID(), "Exit\\No");
+            }
+        }
+        Ticks(2);
+        EXPECT_EQ(Game().IsPaused(), c.paused);
+        for (const std::string& posted : TakePosted())
+            EXPECT_NE(posted, "ButtonPressed(Exit\\Yes)");
+        if (Game().IsPaused())
+            Tap(kScanEscape);
+        ASSERT_FALSE(Game().IsPaused());
+    }
+}
+
+TEST_F(GameDialogsTest, ExitPromptNeverOpensOverAnotherDialog) {
+    CEntity* prompt = Create("Exit.xml", Entity("Exit", R"(<AI Name="CAIExitDialog" sID="Exit"/>)", R"(bVisible="false")"));
+    AddDialog("GameOver.xml", R"(<AI Name="CAIGameOverDialog" sID="GameOver"/>)");
+    // During the game over's fade and once it is current, Escape is its "No", never the prompt.
+    Tick();
+    Tap(kScanEscape);
+    Ticks(6);
+    ASSERT_EQ(Frontend().GetCurrentDialogID(), "GameOver");
+    TakePosted();
+    Tap(kScanEscape);
+    EXPECT_FALSE(prompt->bVisible);
+    EXPECT_FALSE(Game().IsPaused());
+    EXPECT_EQ(TakePosted(), (std::vector<std::string>{"StopGame()", "ResetScene()", "LoadScene(StartUp.xml)",
+                                                      "FrontendSwitchDialog(HighScores)"}));
 }
 
 TEST_F(GameDialogsTest, SplashHoldsTheFlowAndPostsOnceOnInput) {
