@@ -2,21 +2,29 @@
 // presses and typed text: the intro is skipped, the main menu opens New Game, a name is typed
 // with a typo put right by Backspace, the difficulty is changed and Ok starts the game. A key
 // bound to the laser in the keyboard configuration screen fires it in the game, after a restart.
+// The menus come back whole from a game over, Escape pauses the game in every world, a saved game
+// is loaded from any row, and a gamepad drives the menus without leaving a game by accident.
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/GameRun.h"
+#include "support/XmlFixture.h"
 
 namespace {
 
 // Scan codes of the keys the recording uses.
 constexpr int kBackspace = 14, kEnter = 28, kSpace = 57, kUp = 200, kDown = 208, kF = 33, kLeftControl = 29;
+constexpr int kEscape = 1;
+// Gamepad buttons (the game controller's layout).
+constexpr int kPadA = 0, kPadB = 1, kPadDown = 12;
 
 void Put(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -50,13 +58,30 @@ public:
             Tap(kSpace + 100, std::string(1, c), 1); // a key the menus do not use
         return *this;
     }
+    // A gamepad button pressed for one step, then released for `after` steps.
+    Recording& Pad(int button, int after = 3) {
+        Frame({}, "", {button});
+        return Wait(after);
+    }
+    // The pointer brought to (x, y) of the 640 x 480 window, resting, then the left button
+    // clicked there.
+    Recording& Click(int x, int y, int after = 3) {
+        for (int i = 0; i < 4; ++i)
+            Frame({}, "", {}, false, x, y);
+        Frame({}, "", {}, true, x, y);
+        for (int i = 0; i < after; ++i)
+            Frame({}, "", {}, false, x, y);
+        return *this;
+    }
     void Save(const std::string& path) const { std::ofstream(path, std::ios::binary) << m_bytes; }
 
 private:
-    void Frame(const std::vector<int>& keys, const std::string& typed) {
-        m_bytes.push_back(keys.empty() ? 0 : 1); // key-down message; no pointer over the window
-        for (int i = 0; i < 4; ++i)
-            Put(m_bytes, 0, 4);
+    void Frame(const std::vector<int>& keys, const std::string& typed, const std::vector<int>& pads = {},
+               bool click = false, int x = -1, int y = -1) {
+        // The key-down message; the pointer over the window when it is given.
+        m_bytes.push_back(static_cast<char>((keys.empty() ? 0 : 1) | (x >= 0 ? 4 : 0)));
+        for (const int value : {x >= 0 ? x : 0, y >= 0 ? y : 0, x >= 0 ? 640 : 0, x >= 0 ? 480 : 0})
+            Put(m_bytes, static_cast<uint32_t>(value), 4);
         Put(m_bytes, static_cast<uint32_t>(typed.size()), 2);
         m_bytes += typed;
         Put(m_bytes, static_cast<uint32_t>(keys.size()), 2);
@@ -64,8 +89,16 @@ private:
             Put(m_bytes, static_cast<uint32_t>(key), 2);
             Put(m_bytes, 0x80, 1);
         }
-        Put(m_bytes, 0, 2); // mouse
-        Put(m_bytes, 0, 2); // joystick
+        Put(m_bytes, click ? 1 : 0, 2); // mouse: button 1 at offset 12
+        if (click) {
+            Put(m_bytes, 12, 2);
+            Put(m_bytes, 0x80, 1);
+        }
+        Put(m_bytes, static_cast<uint32_t>(pads.size()), 2); // joystick: buttons from offset 48
+        for (const int button : pads) {
+            Put(m_bytes, static_cast<uint32_t>(48 + button), 2);
+            Put(m_bytes, 0x80, 1);
+        }
     }
 
     std::string m_bytes = "VLINPUT1";
@@ -146,6 +179,143 @@ TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
         else
             EXPECT_EQ(bolts, 0u) << "key " << trigger.key;
     }
+}
+
+// The top-level menu screens shown when the game closed, from its entity dump at shutdown.
+std::set<std::string> MenusShownAtTheEnd(const std::string& log) {
+    static const std::regex shown(R"(\): \t(Menu [^\t\n]*) \(visible\))");
+    std::set<std::string> menus;
+    for (std::sregex_iterator it(log.begin(), log.end(), shown), end; it != end; ++it)
+        menus.insert((*it)[1]);
+    return menus;
+}
+
+// A scene whose one entity posts `messages` after `ticks` ticks.
+void WriteStarterScene(const TempFolder& game, const std::string& name, int ticks,
+                       const std::vector<std::string>& messages) {
+    std::string entity = R"(<Entity Name=")" + name + R"(" iHitPoints="1"><AIList>)"
+                         R"(<AILifeTime Name="CAIDetonatorLifeTime" iTimer=")" + std::to_string(ticks) + R"(">)";
+    for (const std::string& message : messages)
+        entity += R"(<sDeathMessage Value=")" + message + R"("/>)";
+    entity += "</AILifeTime></AIList></Entity>";
+    WriteXmlAsLbm(game, "Entities/Test/" + name + ".xml", entity);
+    WriteXmlAsLbm(game, "Scenes/" + name + ".xml",
+                  R"(<Scene><AllEntities><Entity FileName="Test\)" + name + R"(.xml"/></AllEntities></Scene>)");
+}
+
+// Three saved games, newest first: Cy in world 1, Bo in world 2, Al in world 3.
+void WriteThreeSavedGames(const TempFolder& game) {
+    WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Profiles/Profiles.xml",
+                  R"(<Profiles><Profile Name="Cy" iWorld="1" iEpisode="4" iDifficulty="1" sTime="10:00  01/02/26"/>)"
+                  R"(<Profile Name="Bo" iWorld="2" iEpisode="3" iDifficulty="1" sTime="09:00  01/02/26"/>)"
+                  R"(<Profile Name="Al" iWorld="3" iEpisode="2" iDifficulty="1" sTime="08:00  01/02/26"/></Profiles>)");
+}
+
+TEST_F(MenuFlowRun, AfterAGameOverAnsweredNoTheMenusWorkAndShowOneScreen) {
+    // A game, lost a minute in: the game over comes over the field as the ship's end loads it.
+    WriteStarterScene(game, "TestGame", 2,
+                      {"ResetScene", "LoadScene(Game.xml)", "LoadScene(WorldInvariants.xml)", "LoadLevel(1,1)",
+                       "LoadScene(TestLost.xml)"});
+    WriteStarterScene(game, "TestLost", 60, {"LoadScene(GameOver.xml)"});
+    Recording r;
+    r.Wait(100).Tap(kEscape, "", 60); // "No": the high scores
+    r.Save(game.HostFile("over.vlin"));
+    const std::string scores = RunLog("--headless --fixed-step --ticks 150 --replay over.vlin /scene TestGame.xml");
+    ExpectInOrder(scores, {"Load scene: GameOver.xml.", "Load scene: StartUp.xml."});
+    EXPECT_EQ(MenusShownAtTheEnd(scores), std::set<std::string>{"Menu High Scores"});
+    EXPECT_EQ(scores.find("[Exit]"), std::string::npos) << "Escape at the game over is its \"No\"";
+
+    // On by keys alone: Escape to the main menu, New Game, a name, Ok.
+    r.Tap(kEscape, "", 20).Tap(kEnter, "\r", 20).Type("Ann").Wait(5).Tap(kEnter, "\r", 40);
+    r.Save(game.HostFile("over.vlin"));
+    const std::string log = RunLog("--headless --fixed-step --ticks 300 --replay over.vlin /scene TestGame.xml");
+    ExpectInOrder(log, {"Load scene: StartUp.xml.", "[NewGame]: New game for \"Ann\" at difficulty 1.",
+                        "Load scene: Game.xml."});
+}
+
+TEST_F(MenuFlowRun, EscapeInEveryPhaseOfAVisitThenPausesTheNextWorld) {
+    // A game saved before world 2 resumes at the trader: the ship flies in, the shop is closed
+    // with Escape, the ship flies out, world 2's title shows, then world 2 is played.
+    WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Profiles/Profiles.xml",
+                  R"(<Profiles><Profile Name="Ann" iWorld="2" iEpisode="1" iDifficulty="1" sTime="t"/></Profiles>)");
+    WriteStarterScene(game, "TestLoad", 2, {"LoadGame(0)"});
+    Recording r;
+    r.Wait(20).Tap(kEscape, "", 160) // flying in
+        .Tap(kEscape, "", 20)        // the shop: closed
+        .Tap(kEscape, "", 60)        // flying out
+        .Tap(kEscape, "", 100)       // the world's title
+        .Tap(kEscape, "", 20)        // in play: the prompt ...
+        .Tap(kEscape, "", 20)        // ... closed ...
+        .Tap(kEscape, "", 20)        // ... and up again
+        .Tap(kEscape, "", 10);
+    r.Save(game.HostFile("visit.vlin"));
+    const std::string log = RunLog("--headless --fixed-step --ticks 480 --replay visit.vlin /scene TestLoad.xml");
+    const std::string up = "[Exit]: The quit prompt is up", closed = "[Exit]: The quit prompt is closed";
+    ExpectInOrder(log, {"Load scene: Vendor.xml.", "Load scene: World2.xml.", "Load scene: NextWorld.xml.", up,
+                        closed, up, closed});
+    EXPECT_EQ(Count(log, up), 2u) << "only in play, one prompt at a time";
+    EXPECT_LT(log.find("Load scene: NextWorld.xml."), log.find(up));
+}
+
+TEST_F(MenuFlowRun, BehindTheQuitPromptTheGameStandsStill) {
+    // The laser's key held behind the prompt fires nothing and nothing in the field ends; held
+    // once it is closed, it fires.
+    WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)"); // shots' ends are logged
+    WriteNewGameScene();
+    Recording r;
+    r.Wait(60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Wait(5);
+    r.Save(game.HostFile("pause.vlin"));
+    const std::string log = RunLog("--headless --fixed-step --ticks 200 --replay pause.vlin /scene NewGame.xml");
+    const size_t paused = log.find("[Exit]: The quit prompt is up");
+    const size_t resumed = log.find("[Exit]: The quit prompt is closed", paused);
+    ASSERT_NE(resumed, std::string::npos) << log;
+    const std::string behind = log.substr(paused, resumed - paused), after = log.substr(resumed);
+    EXPECT_EQ(Count(behind, "was killed."), 0u) << behind;
+    EXPECT_GT(Count(after, "Entity \"Laser Bolt 1\" was killed."), 2u);
+}
+
+TEST_F(MenuFlowRun, TheSecondOfThreeSavedGamesLoadsByKeysAndByClicks) {
+    const struct {
+        const char* how;
+        void (*pick)(Recording&);
+    } ways[] = {
+        {"keys", [](Recording& r) { r.Tap(kDown, "", 5); }},
+        // The second row's name, on its left half where the name is written.
+        {"click", [](Recording& r) { r.Click(120, 174, 5); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        WriteThreeSavedGames(game); // a loaded game is saved again as the newest
+        Recording r = ToMainMenu();
+        r.Tap(kDown).Tap(kEnter, "\r", 20); // Load Game, the focus on its Load button
+        way.pick(r);
+        r.Tap(kEnter, "\r", 30);
+        r.Save(game.HostFile("load.vlin"));
+        const std::string log = RunLog("--headless --fixed-step --ticks 200 --replay load.vlin");
+        EXPECT_NE(log.find("Load level: World 2, Episode -1"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Load level: World 1, Episode -1"), std::string::npos);
+    }
+}
+
+TEST_F(MenuFlowRun, AGamepadStepsTheMenusOnceAndCannotLeaveAGameByAccident) {
+    // One Down from New Game is Load Game; A opens it and A loads the newest saved game.
+    WriteThreeSavedGames(game);
+    Recording menus;
+    menus.Wait(10).Pad(kPadA, 10).Pad(kPadA, 10).Pad(kPadA, 10).Wait(40);
+    menus.Pad(kPadDown, 5).Pad(kPadA, 20).Pad(kPadA, 30);
+    menus.Save(game.HostFile("pad.vlin"));
+    std::string log = RunLog("--headless --fixed-step --ticks 160 --replay pad.vlin");
+    EXPECT_NE(log.find("Load level: World 1, Episode -1"), std::string::npos) << log;
+
+    // In play B fires a rocket and A the laser: neither brings the quit prompt nor answers it.
+    WriteNewGameScene();
+    Recording play;
+    play.Wait(60).Pad(kPadB, 10).Pad(kPadA, 10).Pad(kPadB, 2).Pad(kPadA, 60);
+    play.Save(game.HostFile("play.vlin"));
+    log = RunLog("--headless --fixed-step --ticks 160 --replay play.vlin /scene NewGame.xml");
+    EXPECT_NE(log.find("Load scene: Game.xml."), std::string::npos);
+    EXPECT_EQ(log.find("Load scene: StartUp.xml."), std::string::npos) << "the game was left";
+    EXPECT_EQ(log.find("[Exit]"), std::string::npos);
 }
 
 } // namespace
