@@ -357,3 +357,19 @@ void CScriptedInputBackend::SetJoystickButton(int index, bool down) {
     if (index >= 0 && index < kJoystickButtonCount)
         GetRecord(eInputDeviceKind::Joystick)[kJoystickButtonOffset + index] = down ? 0x80 : 0;
 }
+
+void CPressLatch::Press(int offset) noexcept {
+    if (offset >= 0 && static_cast<size_t>(offset) < m_pressed.size())
+        m_pressed[static_cast<size_t>(offset)].store(true, std::memory_order_relaxed);
+}
+
+void CPressLatch::Apply(uint8_t* record, size_t size) noexcept {
+    for (size_t i = 0; i < size && i < m_pressed.size(); ++i)
+        if (m_pressed[i].exchange(false, std::memory_order_relaxed))
+            record[i] = 0x80;
+}
+
+void CPressLatch::Clear() noexcept {
+    for (std::atomic<bool>& pressed : m_pressed)
+        pressed.store(false, std::memory_order_relaxed);
+}

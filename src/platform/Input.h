@@ -5,6 +5,7 @@
 // options). A back end fills the records: SDL for play, a scripted one for tests and replays.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,24 @@ void GetKeyTableEntry(int index, int& sdlScancode, int& scanCode) noexcept;
 void WriteRecordInt(uint8_t* record, size_t size, int offset, int32_t value) noexcept;
 // Size of the state record of a device kind.
 [[nodiscard]] size_t GetStateSize(eInputDeviceKind kind) noexcept;
+
+// Presses that arrive as events between two reads of a device. A state read sees only what is
+// down at that moment, so a key or button pressed and let go within one frame step would never
+// be seen: the latch keeps each press until the next read, which then reports it down once.
+// Press may be called from the thread that queues the events.
+class CPressLatch {
+public:
+    // The button at byte offset `offset` of the record went down (offsets outside are ignored).
+    void Press(int offset) noexcept;
+    // Marks every press kept since the last call as down in `record` (the first `size` bytes)
+    // and forgets them.
+    void Apply(uint8_t* record, size_t size) noexcept;
+    // Forgets every press kept.
+    void Clear() noexcept;
+
+private:
+    std::array<std::atomic<bool>, kMaxStateSize> m_pressed{};
+};
 
 struct tPointerState {
     int x = 0;

@@ -75,10 +75,15 @@ public:
         const bool foreground = SDL_GetKeyboardFocus() != nullptr;
         switch (kind) {
         case eInputDeviceKind::Keyboard:
-            return foreground && ReadKeyboard(record);
+            if (!foreground) {
+                m_keyPresses.Clear(); // presses made elsewhere never reach the game
+                return false;
+            }
+            return ReadKeyboard(record);
         case eInputDeviceKind::Mouse:
             if (!foreground) {
                 m_mouseX = m_mouseY = m_wheel = 0; // motion made elsewhere never reaches the game
+                m_mousePresses.Clear();
                 return false;
             }
             ReadMouse(record);
@@ -130,6 +135,24 @@ private:
             self->m_wheel += notches * kWheelUnitsPerNotch;
             break;
         }
+        case SDL_KEYDOWN:
+            if (!event->key.repeat)
+                self->m_keyPresses.Press(ScanCodeFromSdlScancode(event->key.keysym.scancode));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            for (int i = 0; i < kMouseButtonCount; ++i)
+                if (kSdlMouseButtons[i] == event->button.button)
+                    self->m_mousePresses.Press(kMouseButtonOffset + i);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            self->m_joystickPresses.Press(kJoystickButtonOffset + event->cbutton.button);
+            break;
+        case SDL_JOYBUTTONDOWN:
+            // A game controller's buttons come as controller events (its joystick's numbering
+            // differs); a plain joystick's as these.
+            if (!SDL_GameControllerFromInstanceID(event->jbutton.which))
+                self->m_joystickPresses.Press(kJoystickButtonOffset + event->jbutton.button);
+            break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED:
             // Another attached joystick may take the place of a removed one.
@@ -141,7 +164,7 @@ private:
         return 0;
     }
 
-    static bool ReadKeyboard(uint8_t* record) {
+    bool ReadKeyboard(uint8_t* record) {
         int count = 0;
         const Uint8* keys = SDL_GetKeyboardState(&count);
         std::memset(record, 0, kKeyboardStateSize);
@@ -152,6 +175,7 @@ private:
             if (sdl < count && keys[sdl])
                 record[scanCode] = 0x80;
         }
+        m_keyPresses.Apply(record, kKeyboardStateSize);
         return true;
     }
 
@@ -163,6 +187,7 @@ private:
         const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
         for (int i = 0; i < kMouseButtonCount; ++i)
             record[kMouseButtonOffset + i] = (buttons & SDL_BUTTON(kSdlMouseButtons[i])) ? 0x80 : 0;
+        m_mousePresses.Apply(record, kMouseStateSize);
     }
 
     bool ReadJoystick(uint8_t* record) {
@@ -185,6 +210,7 @@ private:
                 buttons[b] =
                     SDL_GameControllerGetButton(m_controller, static_cast<SDL_GameControllerButton>(b)) ? 0x80
                                                                                                         : 0;
+            m_joystickPresses.Apply(record, kJoystickStateSize);
             return true;
         }
         const int axes = SDL_JoystickNumAxes(m_joystick);
@@ -198,6 +224,7 @@ private:
         const int count = SDL_JoystickNumButtons(m_joystick);
         for (int b = 0; b < count && b < kJoystickButtonCount; ++b)
             buttons[b] = SDL_JoystickGetButton(m_joystick, b) ? 0x80 : 0;
+        m_joystickPresses.Apply(record, kJoystickStateSize);
         return true;
     }
 
@@ -230,6 +257,10 @@ private:
     std::atomic<int> m_mouseY{0};
     std::atomic<int> m_wheel{0};
     std::atomic<bool> m_rescan{false};
+    // Presses since the last read, so a tap shorter than a frame step still reads once.
+    CPressLatch m_keyPresses;
+    CPressLatch m_mousePresses;
+    CPressLatch m_joystickPresses;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/Input.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include <SDL_scancode.h>
@@ -123,6 +125,40 @@ TEST(InputScriptedBackend, ReadsFailWhileUnreadableOrAbsent) {
     record[kScanSpace] = 0;
     EXPECT_FALSE(backend.Read(eInputDeviceKind::Keyboard, record));
     EXPECT_EQ(record[kScanSpace], 0);
+}
+
+TEST(InputPressLatch, ATapWithinOneFrameStepReadsDownOnceThenUp) {
+    // A quick tap of Return, a click, the pad's A: down and up again between two reads, so the
+    // state read sees nothing; the latch makes the next read report it down, and only that one.
+    const struct {
+        const char* what;
+        int offset;
+    } taps[] = {{"Return", kScanEnter}, {"click", kMouseButtonOffset}, {"pad A", kJoystickButtonOffset}};
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.what);
+        CPressLatch latch;
+        latch.Press(tap.offset);
+        uint8_t record[kMaxStateSize] = {};
+        latch.Apply(record, sizeof record);
+        EXPECT_EQ(record[tap.offset], 0x80);
+        std::fill(std::begin(record), std::end(record), uint8_t{0});
+        latch.Apply(record, sizeof record);
+        EXPECT_EQ(record[tap.offset], 0);
+    }
+    // Offsets outside the record are ignored; a press beyond the size read stays for a reader
+    // of a larger record; Clear forgets every press (the window went to the background).
+    CPressLatch latch;
+    latch.Press(-1);
+    latch.Press(kMaxStateSize);
+    latch.Press(kKeyboardStateSize - 1);
+    latch.Press(kMouseButtonOffset + 1);
+    uint8_t record[kMaxStateSize] = {};
+    latch.Apply(record, kMouseStateSize);
+    EXPECT_EQ(std::count(std::begin(record), std::end(record), uint8_t{0x80}), 1);
+    EXPECT_EQ(record[kMouseButtonOffset + 1], 0x80);
+    latch.Clear();
+    latch.Apply(record, sizeof record);
+    EXPECT_EQ(record[kKeyboardStateSize - 1], 0);
 }
 
 TEST(InputSdlBackend, WithoutAWindowNothingReadsAndNothingCrashes) {
