@@ -338,9 +338,17 @@ void CAIListBox::ShowCursor(bool show) {
 
 void CAIListBox::MoveCursor(int row) {
     selectedRow = row;
-    if (CEntity* cursor = entity ? entity->FindChild("Cursor") : nullptr)
-        cursor->localMatrix.SetTranslation(
-            {p3LeftUpCorner.x, p3LeftUpCorner.y + static_cast<float>(row) * fTextHeight, p3LeftUpCorner.z});
+    CEntity* cursor = entity ? entity->FindChild("Cursor") : nullptr;
+    if (!cursor)
+        return;
+    // The corners bound the rows, which clicks select; the cursor is centred on its row.
+    const Vec3 position{(p3LeftUpCorner.x + p3RightDownCorner.x) * 0.5f,
+                        p3LeftUpCorner.y + (static_cast<float>(row) + 0.5f) * fTextHeight, p3LeftUpCorner.z};
+    cursor->localMatrix.SetTranslation(position);
+    // A cursor placed by its scene is put back there every tick by that placement: it moves too.
+    for (const std::unique_ptr<C_AI>& ai : cursor->GetSuffixAIs())
+        if (auto* placement = dynamic_cast<CAIMatrix*>(ai.get()))
+            placement->SetTranslation(position);
 }
 
 void CAIListBox::SelectRow(int row) {

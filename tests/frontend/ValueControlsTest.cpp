@@ -132,7 +132,8 @@ protected:
         WriteXml("Entities/Cell.xml", R"(<Entity Name="Cell" bTextLabel="true"><AIList/></Entity>)");
         WriteXml("Entities/Cursor.xml", R"(<Entity Name="Cursor"><AIList/></Entity>)");
         Create("List.xml",
-               R"(<Entity Name="List"><SubEntityList><SubEntity FileName="Cursor.xml"/></SubEntityList><AIList><PrefixAIList>)"
+               R"(<Entity Name="List"><SubEntityList><SubEntity FileName="Cursor.xml" p3Position="150,10,0" p3Scale="300,20,20"/>)"
+               R"(</SubEntityList><AIList><PrefixAIList>)"
                R"(<AI Name="CAIPosition" p3Position="100,100,0"/>)"
                R"(<AI Name="CAIListBox" sID="L" p3LeftUpCorner="0,0,0" p3RightDownCorner="300,200,0" fTextHeight="20" sTextTemplateXml="Cell.xml">)"
                R"(<Columns><C p3Offset="0,0,0"/><C p3Offset="150,0,0"/></Columns></AI></PrefixAIList></AIList></Entity>)");
@@ -164,6 +165,11 @@ TEST_F(ListBoxTest, RowsCellsAndSelectionByClickAndKeys) {
         Click(false);
         Tick();
         EXPECT_EQ(list->GetSelectedRow(), c.row) << c.x << "," << c.y;
+        // The cursor, placed on the first row by its scene, is drawn on the row that was clicked.
+        Tick();
+        const Vec3 cursor = list->GetEntity()->FindChild("Cursor")->worldMatrix.GetTranslation();
+        EXPECT_EQ(cursor.x, 250.0f);
+        EXPECT_EQ(cursor.y, 110.0f + 20.0f * static_cast<float>(c.row));
     }
     Tap(kScanDown);
     Tap(kScanDown);

@@ -85,7 +85,9 @@ WIDGETS['PickerText.xml'] = label_entity('Text', '', font='Menu', colour='FFFFF0
 
 
 class Dialog:
-    def __init__(self, folder, cls, sid, escape=None, params=None, messages=(), message_tag='sMessage', visible=True,
+    # A dialog loads hidden: the frontend shows the one it switches to, so no screen of a scene
+    # lies over another for the frames before the menus start.
+    def __init__(self, folder, cls, sid, escape=None, params=None, messages=(), message_tag='sMessage', visible=False,
                  panel=(320, 250, 420, 330), depth=1.0):
         self.folder, self.cls, self.sid = folder, cls, sid
         # A smaller depth puts the whole dialog nearer, over dialogs that may be up beneath it.
@@ -160,15 +162,13 @@ class Dialog:
                        ai_node('CAIEditBox', p)))
 
     def listbox(self, name, x, y, w, rows, columns, row_height=26):
+        # The rows' rectangle in the list's own units; the cursor is centred on the selected row.
         p = {'sID': '%s\\%s' % (self.sid, name), 'sOwnerID': self.sid,
-             'p3LeftUpCorner': '%g,%g,0.05' % (w / 2, row_height / 2), 'p3RightDownCorner': '%g,%g,0.05' % (w, rows * row_height),
+             'p3LeftUpCorner': '0,0,0.05', 'p3RightDownCorner': '%g,%g,0.05' % (w, rows * row_height),
              'fTextHeight': row_height, 'sTextTemplateXml': '..\\Widgets\\ListText.xml'}
         cols = ''.join('                    <Column p3Offset="%g,%g,0"/>\n' % (cx, row_height / 2) for cx in columns)
         extra = '                <Columns>\n%s                </Columns>\n' % cols
         children = sub('..\\Widgets\\ListCursor.xml', (w / 2, row_height / 2, 0.05), quad_scale(w, row_height))
-        # The cursor is placed by the list box in its own units: left-up corner at the row's middle.
-        p['p3LeftUpCorner'] = '%g,%g,0.05' % (w / 2, row_height / 2)
-        p['p3RightDownCorner'] = '%g,%g,0.05' % (w, rows * row_height)
         self.widget(name, '<!-- The list %s. -->\n<Entity Name=%s>\n    <SubEntityList>\n%s    </SubEntityList>\n'
                     '    <AIList>\n        <PrefixAIList>\n%s%s        </PrefixAIList>\n    </AIList>\n</Entity>\n'
                     % (p['sID'], quoteattr(name), children, ai_node('CAIPosition', {'p3Position': '%g,%g,0.3' % (x, y)}),
@@ -239,7 +239,8 @@ catalogue.append(d.finish('Menu Replace Profile', 'Asks before a new game replac
 # Load game: the saved games, newest first.
 d = Dialog('LoadGame', 'CAILoadGameDialog', 'LoadGame', escape='Main', panel=(320, 250, 560, 360))
 d.label('Title', 'Load Game', 320, 100, font='MenuTitle', colour='FFBFE6FF')
-d.listbox('ListBox', 60, 135, 520, 8, [10, 190, 360])
+# Name, progress ("World 5 Episode 10") and save time ("14:43  13/12/26"), each clear of the next.
+d.listbox('ListBox', 60, 135, 520, 8, [8, 150, 360])
 d.button('Load', 'Load', 250, 395, {'Right': 'Back', 'Next': 'Back', 'Previous': 'Back'}, w=120)
 d.button('Back', 'Back', 390, 395, {'Left': 'Load', 'Next': 'Load', 'Previous': 'Load'}, ['FrontendSwitchDialog(Main)'], w=120)
 catalogue.append(d.finish('Menu Load Game', 'Loading a saved game.'))
@@ -326,7 +327,7 @@ config('ConfigJoystick', 'CAIConfigureJoystickDialog', 'ConfigJoystick', 'Joysti
 
 # In-game dialogs: the quit prompt (hidden until Escape) with the way to the help, the help, the
 # game-over prompt.
-d = Dialog('Exit', 'CAIExitDialog', 'Exit', visible=False, panel=(320, 240, 420, 180))
+d = Dialog('Exit', 'CAIExitDialog', 'Exit', panel=(320, 240, 420, 180))
 d.label('Question', 'Leave the game?', 320, 205)
 d.button('Yes', 'Yes', 200, 275, {'Right': 'No', 'Next': 'No', 'Previous': 'Help', 'Left': 'Help'},
          ['FrontendStop', 'StopGame', 'ResetScene', 'LoadScene(StartUp.xml)'], w=110)
@@ -337,7 +338,8 @@ d.button('Help', 'Help', 440, 275, {'Left': 'No', 'Right': 'Yes', 'Next': 'Yes',
          ['ButtonPressed(Exit\\No)', 'LoadScene(Help.xml)'], w=110)
 catalogue.append(d.finish('Menu Exit', 'The quit prompt of a running game, opened and closed by Escape.'))
 
-d = Dialog('Help', 'CAIHelpInGameDialog', 'Help', panel=(320, 240, 500, 360), depth=0.25)
+# Shown as it is loaded, over the paused game.
+d = Dialog('Help', 'CAIHelpInGameDialog', 'Help', visible=True, panel=(320, 240, 500, 360), depth=0.25)
 d.label('Title', 'Help', 320, 95, font='MenuTitle', colour='FFBFE6FF')
 # The player's own keys and buttons go into the "%s" of the text, in the order of sBindings.
 d.widget('Text', label_entity('Text', ['Steer with %s, %s, %s and %s, or the mouse.',

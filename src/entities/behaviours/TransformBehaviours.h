@@ -27,6 +27,8 @@ public:
     void Tick() override;
 
     [[nodiscard]] const Matrix4& GetMatrix() const noexcept { return m_matrix; }
+    // Moves the placement (a control moving one of its parts, a list its cursor).
+    void SetTranslation(const Vec3& position) noexcept { m_matrix.SetTranslation(position); }
 
 private:
     Matrix4 m_matrix;
