@@ -8,6 +8,7 @@
 
 #include "app/MyD3DApplication.h"
 #include "log/ExternalDebug.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace {
@@ -67,6 +68,30 @@ std::string CheckRunPaths(const tRunOptions& options) {
     if (!options.replayFile.empty() && options.autopilot)
         return "--replay and --autopilot both want to drive the input";
     return {};
+}
+
+// A path typed on the command line, taken from the folder the user stood in, so that it keeps
+// its meaning once the game has moved into its own folder.
+void MakeAbsolute(std::string& path) {
+    std::error_code error;
+    if (!path.empty()) {
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error)
+            path = absolute.lexically_normal().string();
+    }
+}
+
+// The game reads its scripts, scenes and data relative to its own folder, wherever it was
+// started from (another folder, a link, a desktop entry): it moves there, as a shortcut starts
+// a game in its folder. Our own paths are made absolute first.
+void EnterGameFolder(tRunOptions& options) {
+    for (std::string* path : {&options.screenshotFolder, &options.recordFile, &options.replayFile})
+        MakeAbsolute(*path);
+    const std::string folder = FileSystem::GetExecutableFolder();
+    std::string error;
+    if (!FileSystem::SetCurrentFolder(folder, error))
+        std::fprintf(stderr, "VoidLancer: cannot enter the game folder %s (%s)\n",
+                     FileSystem::ToHostPath(folder).c_str(), error.c_str());
 }
 
 // The difficulty named by the autopilot's optional word, or -1 when the word names none.
@@ -151,6 +176,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VoidLancer: %s\n\n%s", pathProblem.c_str(), kUsage);
         return 2;
     }
+    EnterGameFolder(options);
 
     // Before SDL starts, which leaves handlers it finds in place.
     Process::CatchTerminationSignals();

@@ -139,6 +139,13 @@ std::string GetCurrentFolder() {
     return TrimTrailingSeparators(FromHostPath(buffer));
 }
 
+bool SetCurrentFolder(std::string_view path, std::string& error) {
+    if (::chdir(ToHostPath(path).c_str()) == 0)
+        return true;
+    error = std::strerror(errno);
+    return false;
+}
+
 void OverrideExecutableFolder(std::string_view path) {
     g_executableFolderOverride = TrimTrailingSeparators(std::string(path));
 }

@@ -3,9 +3,9 @@
 // Files and folders behind the engine's Windows-form paths. Every path the engine handles keeps
 // that form: backslashes, a drive letter for absolute paths, names compared without regard to
 // case. Host absolute paths live on drive Z: ("/home/a/game/" is "Z:\home\a\game\"); a path
-// without a drive is relative to the current folder. This is the only place that turns such a
-// path into a host path, resolving each component case-insensitively (an exact name first,
-// else a case-folded match in the folder).
+// without a drive is relative to the current folder, which the game makes its own folder. This
+// is the only place that turns such a path into a host path, resolving each component
+// case-insensitively (an exact name first, else a case-folded match in the folder).
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +34,8 @@ namespace FileSystem {
 [[nodiscard]] std::string GetUserCacheFolder();
 // Current folder, engine form, no trailing backslash.
 [[nodiscard]] std::string GetCurrentFolder();
+// Makes `path` the current folder; false (with the system's reason in `error`) when it cannot.
+[[nodiscard]] bool SetCurrentFolder(std::string_view path, std::string& error);
 // Tests (and the content tool) point these at another game folder; an empty string restores
 // the real one.
 void OverrideExecutableFolder(std::string_view enginePath);

@@ -83,7 +83,7 @@ TEST_F(CursorSceneRun, ArrowFollowsTheReplayedPointer) {
     // wider window: the picture is centred with 80 pixels each side, so that is (500, 60).
     std::vector<PointerFrame> frames(45, PointerFrame{100, 200, 640, 480});
     frames.resize(100, PointerFrame{580, 60, 800, 480});
-    std::ofstream(game.HostFile("pointer.vlin"), std::ios::binary) << MakeRecording(frames);
+    std::ofstream(here.HostFile("pointer.vlin"), std::ios::binary) << MakeRecording(frames);
 
     ASSERT_EQ(Run("--headless --fixed-step --ticks 60 --screenshot shots --every 30 --replay pointer.vlin "
                   "/scene Cursor.xml"),
@@ -101,7 +101,7 @@ TEST_F(CursorSceneRun, ArrowFollowsTheReplayedPointer) {
     } expected[] = {{"shots/Shot000030.png", 100, 200}, {"shots/Shot000060.png", 500, 60}};
     for (const auto& want : expected) {
         SCOPED_TRACE(want.shot);
-        const LitBox box = FindLitPixels(game.HostFile(want.shot));
+        const LitBox box = FindLitPixels(here.HostFile(want.shot));
         EXPECT_NEAR(box.count, 92, 20); // the drivers filter the picture a little differently
         EXPECT_NEAR(box.left, want.x + 1, 1);
         EXPECT_NEAR(box.top, want.y + 3, 1);

@@ -53,19 +53,23 @@ TEST_F(HeadlessRun, BadOptionsAndHelp) {
 }
 
 TEST_F(HeadlessRun, BadPathsForOurSwitchesAreUsageErrors) {
+    here.WriteText("notes.txt", "not a folder");
     const std::pair<const char*, const char*> cases[] = {
         {"--record nowhere/run.vlin", "--record: the folder nowhere does not exist"},
         {"--screenshot nowhere/shots", "--screenshot: the folder nowhere does not exist"},
-        {"--screenshot VoidLancer", "--screenshot: VoidLancer is not a folder"},
+        {"--screenshot notes.txt", "--screenshot: notes.txt is not a folder"},
         {"--replay missing.vlin", "--replay: there is no file missing.vlin"},
     };
     for (const auto& [arguments, message] : cases) {
         EXPECT_EQ(Run(std::string("--headless --fixed-step --ticks 1 ") + arguments), 2) << arguments;
         EXPECT_NE(game.ReadText("out.txt").find(message), std::string::npos) << game.ReadText("out.txt");
     }
-    // A screenshot folder that does not exist yet is made.
+    // A screenshot folder that does not exist yet is made, where the user stood rather than in
+    // the game's folder.
     EXPECT_EQ(Run("--headless --fixed-step --ticks 1 --screenshot shots --every 1"), 0)
         << game.ReadText("out.txt");
+    EXPECT_TRUE(here.Has("shots/Shot000001.png"));
+    EXPECT_FALSE(game.Has("shots"));
 }
 
 TEST_F(HeadlessRun, AMissingGroupFileAndUnsavedOptionsAreToldOnStandardError) {

@@ -134,7 +134,7 @@ TEST_F(MenuFlowRun, KeyboardAloneGoesFromTheIntroToANewGame) {
         .Tap(kEnter, "\r", 3)                      // Pilot -> Ace
         .Tap(kDown, "", 3)
         .Tap(kEnter, "\r", 30);                    // Ok
-    r.Save(game.HostFile("flow.vlin"));
+    r.Save(here.HostFile("flow.vlin"));
     const std::string log = RunLog("--headless --fixed-step --ticks 330 --replay flow.vlin");
     ExpectInOrder(log, {"Load scene: Intro.xml.", "Load scene: StartUp.xml.",
                         "[NewGame]: New game for \"Pilot\" at difficulty 2.", "Reset scene.",
@@ -159,7 +159,7 @@ TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
         .Tap(kF, "f", 5)                               // ... F
         .Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown)
         .Tap(kEnter, "\r", 20);                       // Ok
-    bind.Save(game.HostFile("bind.vlin"));
+    bind.Save(here.HostFile("bind.vlin"));
     ASSERT_EQ(Run("--headless --fixed-step --ticks 220 --replay bind.vlin"), 0) << game.ReadText("out.txt");
 
     // Started again straight into a game, each trigger held for two seconds: the new key fires the
@@ -171,7 +171,7 @@ TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
     for (const auto& trigger : triggers) {
         Recording flight;
         flight.Wait(30).Hold(trigger.key, 60);
-        flight.Save(game.HostFile("flight.vlin"));
+        flight.Save(here.HostFile("flight.vlin"));
         const std::string log = RunLog("--headless --fixed-step --ticks 90 --replay flight.vlin /scene Game.xml");
         const size_t bolts = Count(log, "Entity \"Laser Bolt 1\" was killed.");
         if (trigger.fires)

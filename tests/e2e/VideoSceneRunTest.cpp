@@ -97,12 +97,12 @@ TEST_F(VideoSceneRun, ClipFillsThePictureWhileItPlaysAndAMissingClipIsLoggedAndS
 
     // Playing: the clip covers the whole picture, the title is not drawn.
     for (const char* shot : {"shots/Shot000005.png", "shots/Shot000025.png"}) {
-        const std::vector<uint32_t> argb = ReadScreenshot(game.HostFile(shot));
+        const std::vector<uint32_t> argb = ReadScreenshot(here.HostFile(shot));
         ASSERT_FALSE(argb.empty()) << shot;
         EXPECT_GE(CountClipPixels(argb), 640 * 480 * 98 / 100) << shot;
     }
     // Ended (after one second and its sound): the game's own frame with the white title is back.
-    const std::vector<uint32_t> after = ReadScreenshot(game.HostFile("shots/Shot000060.png"));
+    const std::vector<uint32_t> after = ReadScreenshot(here.HostFile("shots/Shot000060.png"));
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(CountClipPixels(after), 0);
     EXPECT_GT(CountBrightPixels(after), 200);

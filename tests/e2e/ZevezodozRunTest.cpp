@@ -143,7 +143,7 @@ protected:
 };
 
 TEST_F(ZevezodozRun, NewGameFliesFiresDiesRespawnsAndEndsInTheGameOver) {
-    std::ofstream(game.HostFile("flight.vlin"), std::ios::binary) << MakeRecording(Flight(900));
+    std::ofstream(here.HostFile("flight.vlin"), std::ios::binary) << MakeRecording(Flight(900));
     stdfs::copy(game.HostFile("data"), game.HostFile("data.before"), stdfs::copy_options::recursive);
     ASSERT_EQ(Run("--headless --fixed-step --ticks 900 --replay flight.vlin --record again.vlin /scene TestNewGame.xml"),
               0)

@@ -5,6 +5,8 @@
 #   InstallTest.sh metadata BUILD   desktop entry and AppStream metainfo validate; icons in place
 #   InstallTest.sh manpages BUILD   both man pages render cleanly and list every switch and
 #                                   command the programs' --help prints
+#   InstallTest.sh fromroot BUILD   the installed link, started from / as the desktop starts it,
+#                                   loads every script and the autopilot plays into episode 2
 # Exit 77 marks a test skipped (a tool it needs is missing).
 set -euo pipefail
 
@@ -117,8 +119,31 @@ run_manpages() {
     done
 }
 
+run_fromroot() {
+    local data="$work/home/data/Quillon Games/VoidLancer/1.0"
+    mkdir -p "$data"
+    printf '<Options><iDebugInfoLevel Value="2"/></Options>\n' >"$work/options.xml"
+    "$prefix/bin/vltool" xml2lbm "$work/options.xml" "$data/Options.lbm" >/dev/null
+    chmod -R a-w "$prefix"
+    local state="$work/home/state"
+    (cd / && env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME="$state" XDG_CACHE_HOME="$work/home/cache" \
+        XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+        "${as_player[@]}" "$prefix/games/voidlancer" --headless --fixed-step --autopilot --ticks 12000 \
+        >"$work/out.txt" 2>&1) || fail "the run exited with $? ($(cat "$work/out.txt"))"
+    # A busy run fills several log files, numbered in the order they were written.
+    local logs=("$state"/VoidLancer/DebugLogs/Debug*.log)
+    [ -f "${logs[0]}" ] || fail "no log in $state/VoidLancer/DebugLogs"
+    cat "${logs[@]}" >"$work/log.txt"
+    grep -q "Program Finished" "$work/log.txt" || fail "the log lacks its end"
+    if grep "Failed to create FSM instance" "$work/log.txt"; then
+        fail "scripts were not found from /"
+    fi
+    grep -q "Load level: World 1, Episode 2" "$work/log.txt" || fail "episode 2 was never reached"
+}
+
 case "$mode" in
 readonly) run_readonly ;;
+fromroot) run_fromroot ;;
 metadata) run_metadata ;;
 manpages) run_manpages ;;
 *) fail "unknown mode $mode" ;;

@@ -33,9 +33,10 @@ void GameRunTest::SetUp() {
 }
 
 int GameRunTest::Run(const std::string& arguments) {
-    const std::string command = "cd '" + game.Host() + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' ./VoidLancer " +
-                                arguments + " > '" + game.Host() + "/out.txt' 2>&1";
+    const std::string command = "cd '" + here.Host() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + game.Host() +
+                                "/config' XDG_DATA_HOME='" + game.Host() + "/data' '" + game.Host() +
+                                "/VoidLancer' " + arguments + " > '" + game.Host() + "/out.txt' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

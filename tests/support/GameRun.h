@@ -9,12 +9,13 @@
 
 // Whole-game runs on a private copy of the built game folder: the executable is copied (its
 // folder is where it finds content and writes its logs), everything else of the real folder is
-// linked, and the user's settings live inside. Runs in parallel then never share logs.
+// linked, and the user's settings live inside. Runs in parallel then never share logs. The game
+// is started from another folder, `here`, as a link or a desktop entry starts it.
 class GameRunTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    // Runs the game with `arguments` from its folder, without a display; its output goes to
-    // out.txt. Returns the exit code.
+    // Runs the game with `arguments` from `here`, without a display; its output goes to the
+    // game folder's out.txt. Returns the exit code.
     int Run(const std::string& arguments);
     // Options.xml in the per-user folder, as the game reads it at start.
     void WriteUserOptions(const std::string& xml);
@@ -27,4 +28,7 @@ protected:
     static void ExpectInOrder(const std::string& log, std::initializer_list<std::string> lines);
 
     TempFolder game;
+    // Where the player stands when starting the game: paths typed on its command line
+    // (recordings, replays, screenshots) are taken from here.
+    TempFolder here;
 };
