@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/Saturate.h"
 #include "data/Broker.h"
 #include "data/MessageQueue.h"
 #include "data/Xml.h"
@@ -278,14 +279,14 @@ void gaGameManager::AddScore(int32_t points) {
     if (m_difficulty == 0)
         adjusted = points / 2;
     else if (m_difficulty == 2)
-        adjusted = points * 2;
+        adjusted = SaturateToInt32(static_cast<int64_t>(points) * 2);
     enXml* score = GetBroker().FindNode("Zevezodoz\\Score", true);
     int value = 0;
     (void)score->GetIntSubParameter("iScore", value);
-    score->SetIntSubParameter("iScore", value + adjusted);
+    score->SetIntSubParameter("iScore", SaturatingAdd(value, adjusted));
     value = 0;
     (void)score->GetIntSubParameter("iMoney", value);
-    score->SetIntSubParameter("iMoney", value + points);
+    score->SetIntSubParameter("iMoney", SaturatingAdd(value, points));
 }
 
 void gaGameManager::AddHighScore() {

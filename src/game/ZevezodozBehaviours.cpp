@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Saturate.h"
 #include "data/Broker.h"
 #include "data/MessageQueue.h"
 #include "data/Xml.h"
@@ -96,7 +97,8 @@ void CAIProcessZevezodozMessages::Apply(const tMessage& message) {
         int energy = 0, maxEnergy = 0;
         if (weapons && weapons->GetIntSubParameter("iEnergy", energy) &&
             weapons->GetIntSubParameter("iMaxEnergy", maxEnergy))
-            weapons->SetIntSubParameter("iEnergy", n > 0 ? std::min(energy + n, maxEnergy) : maxEnergy);
+            weapons->SetIntSubParameter("iEnergy",
+                                        n > 0 ? std::min(SaturatingAdd(energy, n), maxEnergy) : maxEnergy);
         AddScore(kBonusScore);
         return;
     }
@@ -110,7 +112,7 @@ void CAIProcessZevezodozMessages::Apply(const tMessage& message) {
     }
     case eMessageType::BonusLife:
         broker.SetIntSubParameter("Zevezodoz\\State\\iLives",
-                                  ReadInt(broker, "Zevezodoz\\State\\iLives") + (n > 0 ? n : 1));
+                                  SaturatingAdd(ReadInt(broker, "Zevezodoz\\State\\iLives"), n > 0 ? n : 1));
         AddScore(kBonusScore);
         return;
     case eMessageType::BonusMoney:
@@ -121,7 +123,7 @@ void CAIProcessZevezodozMessages::Apply(const tMessage& message) {
         const tIndexedPath path("Zevezodoz\\State\\Lasers\\Laser%i\\iLevel", laser);
         int level = 1;
         broker.GetIntSubParameter(path.text, level);
-        level = std::min(level + (n > 0 ? n : 1), kMaxLaserLevel);
+        level = std::min(SaturatingAdd(level, n > 0 ? n : 1), kMaxLaserLevel);
         broker.SetIntSubParameter(path.text, level);
         broker.SetIntSubParameter("Zevezodoz\\Weapons\\iLaserLevel", level - 1);
         AddScore(kBonusScore);
@@ -135,7 +137,7 @@ void CAIProcessZevezodozMessages::Apply(const tMessage& message) {
         return;
     const tIndexedPath path("Zevezodoz\\State\\Rockets\\Rocket%i\\iNumber", type);
     // A negative bonus takes rockets away, but never more than there are.
-    broker.SetIntSubParameter(path.text, std::max(0, ReadInt(broker, path.text) + n));
+    broker.SetIntSubParameter(path.text, std::max(0, SaturatingAdd(ReadInt(broker, path.text), n)));
     AddScore(kBonusScore);
     const int current = ReadInt(broker, "Zevezodoz\\Weapons\\iRocketType");
     if (ReadInt(broker, tIndexedPath("Zevezodoz\\State\\Rockets\\Rocket%i\\iNumber", current + 1).text) <= 0)

@@ -194,3 +194,35 @@ TEST_F(BlastTest, FollowEnemyChasesWithinItsLimitsAndSettlesOnItsTrajectory) {
     EXPECT_EQ(Matrix4::Translation(1, 1, 1), plain->localMatrix);
     EXPECT_EQ(200, CountInLog("Error! CAIFollowEnemyPhysics works only with CVLEntity. (Plain)"));
 }
+
+TEST_F(BlastTest, FollowEnemyTakesNegativeLimitsAsTheirSize) {
+    const struct {
+        const char* limits;
+        float maxSpeed;
+    } cases[] = {
+        {R"(fMaxSpeed="6" fMaxAcceleration="-3")", 6.0f},
+        {R"(fMaxSpeed="-6" fMaxAcceleration="3")", 6.0f},
+        {R"(fMaxSpeed="-6" fMaxAcceleration="-3")", 6.0f},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits);
+        const std::string name = "Chaser" + std::to_string(++file) + ".xml";
+        WriteEntity(name, std::string(R"(<Entity Name="Chaser"><AIList>
+            <PrefixAIList><AI Name="CAIPosition" p3Position="6,0,0"/></PrefixAIList>
+            <AIPhysics Name="CAIFollowEnemyPhysics" )") +
+                              c.limits + "/></AIList></Entity>");
+        CEntity* chaser = Create(name);
+        ASSERT_TRUE(chaser);
+        float lastX = 0.0f;
+        for (int tick = 1; tick <= 300; ++tick) {
+            Tick();
+            const float x = chaser->worldMatrix.GetTranslation().x;
+            ASSERT_LE(std::fabs(x - lastX), c.maxSpeed / 30.0f + 1e-5f) << "tick " << tick;
+            lastX = x;
+        }
+        ExpectVecNear({6, 0, 0}, chaser->worldMatrix.GetTranslation(), 0.01f);
+        chaser->Kill();
+        Tick();
+    }
+}

@@ -84,6 +84,36 @@ TEST_F(ZevezodozBonusTest, EachBonusChangesTheShipAndScores) {
     EXPECT_TRUE(Broker().GetBoolSubParameterDefault("Zevezodoz\\State\\bImmortalSphereVisible", false));
 }
 
+TEST_F(ZevezodozBonusTest, HugeAmountsStopAtTheLargestNumber) {
+    MakeShip(R"(<AI Name="CAIProcessZevezodozMessages"/>)");
+    constexpr int kMax = 2147483647;
+    const struct {
+        int difficulty;
+        const char* message;
+        const char* path;
+        int before, after, scoreBefore, scoreAfter;
+    } cases[] = {
+        {1, "BonusLife(2147483647)", "Zevezodoz\\State\\iLives", 2, kMax, 0, 100},
+        {1, "BonusMoney(2147483647)", "Zevezodoz\\Score\\iMoney", 1000, kMax, 5, kMax},
+        {2, "BonusMoney(1500000000)", "Zevezodoz\\Score\\iMoney", 0, 1500000000, 0, kMax},
+        {1, "BonusRestoreEnergy(2147483647)", "Zevezodoz\\Weapons\\iEnergy", 50, 100, 0, 100},
+        {1, "BonusModificator(2147483647)", "Zevezodoz\\State\\Lasers\\Laser3\\iLevel", 2, 5, 0, 100},
+        {1, "BonusSmart(2147483647)", "Zevezodoz\\State\\Rockets\\Rocket2\\iNumber", 1, kMax, 0, 100},
+        {1, "BonusSwarm(1)", "Zevezodoz\\State\\Rockets\\Rocket4\\iNumber", 0, 1, kMax - 50, kMax},
+    };
+    Set("Zevezodoz\\Weapons\\iMaxEnergy", 100);
+    Set("Zevezodoz\\Weapons\\iLaserType", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        gaGameManager::GetInstance().SetDifficultyLevel(c.difficulty);
+        Set(c.path, c.before);
+        Set("Zevezodoz\\Score\\iScore", c.scoreBefore);
+        Deliver(c.message);
+        EXPECT_EQ(c.after, Int(c.path));
+        EXPECT_EQ(c.scoreAfter, Int("Zevezodoz\\Score\\iScore"));
+    }
+}
+
 TEST_F(ZevezodozBonusTest, EnergyBonusWithoutAFullMarkOnlyScores) {
     MakeShip(R"(<AI Name="CAIProcessZevezodozMessages"/>)");
     Set("Zevezodoz\\Weapons\\iEnergy", 10);

@@ -62,10 +62,12 @@ void CAICameraHitPhysics::Tick() {
 }
 
 CAIFollowEnemyPhysics::CAIFollowEnemyPhysics(const enXml& node) : C_AI(node) {
+    // Limits are sizes: a negative one would push the chaser away from its target and past
+    // its top speed, for ever.
     if (node.GetFloatAttribute("fMaxSpeed", m_maxSpeed))
-        m_maxSpeed *= kTick;
+        m_maxSpeed = std::fabs(m_maxSpeed) * kTick;
     if (node.GetFloatAttribute("fMaxAcceleration", m_maxAcceleration))
-        m_maxAcceleration *= kTick * kTick;
+        m_maxAcceleration = std::fabs(m_maxAcceleration) * kTick * kTick;
 }
 
 void CAIFollowEnemyPhysics::Tick() {
