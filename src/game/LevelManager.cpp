@@ -110,20 +110,35 @@ bool CLevelManager::LoadLevel(int world, int episode) {
     char name[48];
     if (episode != -1) {
         std::snprintf(name, sizeof name, "e%il%i.xml", world, episode);
-        result = LoadList(m_episode, name) && result;
+        result = LoadList(m_episode, name, kEggStep);
         WarmUp();
     }
     if (world != -1 && world != m_loadedWorld) {
+        // The world's backdrop only decorates it: the episode is played without a list that
+        // cannot be read, rather than not at all.
         std::snprintf(name, sizeof name, "e%iland_fog.xml", world);
-        result = LoadList(m_scenery, name) && result;
+        if (!LoadList(m_scenery, name, kEggStep))
+            CDebugLog::GetInstance().WriteLevel(1, "Warning! Scenery %s not loaded. Playing without it.",
+                                                name);
         std::snprintf(name, sizeof name, "e%iland_planets.xml", world);
-        result = LoadList(m_planets, name) && result;
+        if (!LoadList(m_planets, name, kPlanetStep))
+            CDebugLog::GetInstance().WriteLevel(1, "Warning! Planets %s not loaded. Playing without them.",
+                                                name);
         m_loadedWorld = world;
     }
     return result;
 }
 
-bool CLevelManager::LoadList(tEggList& list, std::string_view fileName) {
+bool CLevelManager::CanHatch(const tEgg& egg, float step) noexcept {
+    const Vec3& p = egg.position;
+    // The list moves an egg by `step` a tick; where a float's steps are coarser than that it
+    // stands still, so an egg that far below its trigger, or with a trigger that far up, waits
+    // for ever.
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(egg.trigger) &&
+           p.y + step > p.y && egg.trigger + step > egg.trigger;
+}
+
+bool CLevelManager::LoadList(tEggList& list, std::string_view fileName, float step) {
     list.Clear();
     const enXml* root = XmlCache::GetInstance().Get(GetModuleFolder() + "Levels\\" + std::string(fileName));
     if (!root)
@@ -159,6 +174,15 @@ bool CLevelManager::LoadList(tEggList& list, std::string_view fileName) {
                                                                 : std::string_view());
         egg.radius = BoundingRadius(egg.bounds);
         egg.trigger = ComputeTrigger(egg.position.z, egg.radius);
+        // Such an egg would keep its episode from ever ending.
+        if (!CanHatch(egg, step)) {
+            log.WriteLevel(
+                1, "Warning! Level %s contains an egg that can never hatch (\"%s\" at %g,%g,%g). Skipped.",
+                std::string(fileName).c_str(), egg.entityName ? egg.entityName->text.c_str() : "",
+                static_cast<double>(egg.position.x), static_cast<double>(egg.position.y),
+                static_cast<double>(egg.position.z));
+            continue;
+        }
         list.Append(std::move(egg));
     }
     list.Sort();

@@ -79,8 +79,8 @@ public:
 
     // Loads episode `episode` of world `world` ("e%il%i.xml") and, when the world changes, its
     // scenery ("e%iland_fog.xml", "e%iland_planets.xml"), all under "Levels\". Either number may
-    // be -1 to skip that part. True when every load made succeeded (meaningful only when an
-    // episode was given).
+    // be -1 to skip that part. True when the episode's list loaded (meaningful only when an
+    // episode was given); a scenery or planet list that cannot be read is logged and left empty.
     bool LoadLevel(int world, int episode);
     // Drops the eggs of all three lists and forgets the loaded world's scenery.
     void ResetEggs() noexcept;
@@ -110,7 +110,9 @@ public:
     [[nodiscard]] int GetLoadedWorld() const noexcept { return m_loadedWorld; }
 
 private:
-    bool LoadList(tEggList& list, std::string_view fileName);
+    // Eggs that can never hatch when the list moves by `step` a tick are refused with a line.
+    bool LoadList(tEggList& list, std::string_view fileName, float step);
+    [[nodiscard]] static bool CanHatch(const tEgg& egg, float step) noexcept;
     // Every definition of the episode is made once per run before it is needed, so the first
     // hatch of a kind does not stall the game.
     void WarmUp();

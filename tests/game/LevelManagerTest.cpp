@@ -165,6 +165,56 @@ TEST_F(LevelManagerTest, LoadsReportTheirFaultsAndKeepWhatTheyCan) {
     EXPECT_EQ((std::vector<std::string>{"Dot", "Dot", "Big"}), lifeTime->GetDeathEffects().particles);
 }
 
+TEST_F(LevelManagerTest, AnEggThatCanNeverHatchIsRefusedAtLoad) {
+    // Each of these stands still for ever: a float that large does not move by a step.
+    const char* const never[] = {"0,-inf,0", "0,-1e30,0", "0,-3e6,0", "0,-40,1e30"};
+    std::string eggs = Egg("Dot", "0,-40.05,0");
+    for (const char* position : never)
+        eggs += Egg("Enemy", position);
+    WriteLevel("e1l1.xml", eggs);
+    WriteLevel("e1land_planets.xml", Egg("Planet", "0,-2e5,0") + Egg("Planet", "0,-40.003,0"));
+    CLevelManager& levels = CLevelManager::GetInstance();
+    ASSERT_TRUE(levels.LoadLevel(1, 1));
+    EXPECT_EQ(1u, levels.GetEpisodeList().GetCount());
+    EXPECT_EQ(1u, levels.GetPlanetList().GetCount()) << "a planet list moves by a smaller step";
+    EXPECT_EQ(5u, LogLines("can never hatch").size());
+    EXPECT_EQ(
+        1u,
+        LogLines("Warning! Level e1l1.xml contains an egg that can never hatch (\"Enemy\" at 0,-3e+06,0). "
+                 "Skipped.")
+            .size());
+    EXPECT_EQ((std::vector<std::string>{"Planet", "Dot"}), TickLevel());
+    EXPECT_TRUE(levels.IsLevelFinished());
+}
+
+TEST_F(LevelManagerTest, ADamagedSceneryListLeavesTheEpisodeItsEggs) {
+    const struct {
+        int world;
+        const char* fog; // nullptr: no file
+        const char* planets;
+    } cases[] = {
+        {2, "<Stage/>", "<Level><EggList/></Level>"},
+        {3, "<Level><EggList/></Level>", "<Stage/>"},
+        {4, nullptr, nullptr},
+    };
+    CLevelManager& levels = CLevelManager::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.world);
+        const std::string prefix = "Levels/e" + std::to_string(c.world);
+        if (c.fog)
+            WriteFile(prefix + "land_fog.xml", c.fog);
+        if (c.planets)
+            WriteFile(prefix + "land_planets.xml", c.planets);
+        WriteFile(prefix + "l1.xml", "<Level><EggList>" + Egg("Dot", "0,-40.05,0") + "</EggList></Level>");
+        EXPECT_TRUE(levels.LoadLevel(c.world, 1));
+        EXPECT_EQ(c.world, levels.GetLoadedWorld());
+        EXPECT_EQ(std::vector<std::string>{"Dot"}, TickLevel());
+        EXPECT_TRUE(levels.IsLevelFinished());
+    }
+    EXPECT_EQ(2u, LogLines("Warning! Scenery e").size());
+    EXPECT_EQ(2u, LogLines("Warning! Planets e").size());
+}
+
 TEST_F(LevelManagerTest, SceneryLoadsOncePerWorldUntilTheSceneIsReset) {
     WriteLevel("e1l1.xml", Egg("Dot", "0,-50,0"));
     WriteLevel("e1l2.xml", Egg("Dot", "0,-50,0") + Egg("Dot", "0,-60,0"));
