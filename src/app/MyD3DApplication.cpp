@@ -198,7 +198,7 @@ void CMyD3DApplication::InstallFrontendHooks() {
     // The game flow waits while a menu is up and shows or takes down the menus.
     tGameFrontendHooks& game = GetGameFrontendHooks();
     game.IsRunning = [] { return CFrontendManager::GetInstance().IsRunning(); };
-    game.ShowDialog = [](std::string_view id) { CFrontendManager::GetInstance().SwitchDialog(id); };
+    game.ShowDialog = [](std::string_view id) { return CFrontendManager::GetInstance().SwitchDialog(id); };
     game.Stop = [] { CFrontendManager::GetInstance().Stop(); };
 }
 

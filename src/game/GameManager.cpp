@@ -73,6 +73,7 @@ void gaGameManager::StopGame() {
     m_world = -1;
     m_episode = -1;
     m_shopRunning = false;
+    m_splashHold = false;
     SetPaused(false);
 }
 
@@ -175,6 +176,7 @@ void gaGameManager::PostNewGame() const {
 }
 
 void gaGameManager::HandleReplay() {
+    m_splashHold = false;
     if (m_world == 1 && m_episode == 1) {
         m_world = -1;
         m_episode = -1;
@@ -210,19 +212,29 @@ void gaGameManager::StartMusic(const char* format, int world) const {
     CMusicManager::GetInstance().StartMusic(name, eMusicSwitch::CrossFade);
 }
 
-void gaGameManager::ShowWorldSplash() {
-    // Held from here, not only once the dialog is built: without the hold the next tick would
-    // find an empty world and complete the new world's first episode unplayed.
-    m_splashHold = true;
-    if (s_frontendHooks.ShowDialog)
-        s_frontendHooks.ShowDialog("WorldSplash");
+bool gaGameManager::ShowWorldSplash() {
+    CLevelManager::GetInstance().ResetEggs();
+    CSceneManager::GetInstance().ResetScene();
+    char scene[32];
+    std::snprintf(scene, sizeof scene, "World%i.xml", m_world);
+    const bool sceneShown = CSceneManager::GetInstance().LoadScene(scene);
+    const bool dialogShown = s_frontendHooks.ShowDialog && s_frontendHooks.ShowDialog("WorldSplash");
+    // Held from here, not only once a dialog is built: without the hold the next tick would find
+    // an empty world and complete the new world's first episode unplayed. A splash that is not
+    // there would never send the "LoadLevel" that ends the hold, so it holds nothing.
+    m_splashHold = sceneShown || dialogShown;
+    return m_splashHold;
 }
 
 void gaGameManager::EndInFinishedGame() {
     CLevelManager::GetInstance().ResetEggs();
     CSceneManager::GetInstance().ResetScene();
     (void)CSceneManager::GetInstance().LoadScene("GameFinish.xml");
-    ShowWorldSplash();
+    // No hold: past the last world the flow stands still anyway, and nothing would release it
+    // for the next game.
+    m_splashHold = false;
+    if (s_frontendHooks.ShowDialog)
+        (void)s_frontendHooks.ShowDialog("WorldSplash");
 }
 
 bool gaGameManager::FinishEpisode() {
@@ -238,21 +250,28 @@ bool gaGameManager::FinishEpisode() {
         return false;
     }
     RecordProgress();
-    m_shopRunning = CSceneManager::GetInstance().LoadScene("Vendor.xml");
+    StartShop();
     StartMusic("pad_world%i.ogg", playedWorld);
     return true;
+}
+
+void gaGameManager::StartShop() {
+    // The visit is over unless the shop's keeper takes it on as its scene loads: a keeper whose
+    // script cannot run then holds nobody in the shop for ever.
+    GetBroker().SetBoolSubParameter("Game\\bVendorFinished", true);
+    m_shopRunning = CSceneManager::GetInstance().LoadScene("Vendor.xml");
 }
 
 bool gaGameManager::LeaveShop() {
     m_shopRunning = false;
     if (m_episode == 1 && m_world > 1) {
-        CLevelManager::GetInstance().ResetEggs();
-        CSceneManager::GetInstance().ResetScene();
-        char scene[32];
-        std::snprintf(scene, sizeof scene, "World%i.xml", m_world);
-        (void)CSceneManager::GetInstance().LoadScene(scene);
-        ShowWorldSplash();
-        return false;
+        if (ShowWorldSplash())
+            return false;
+        // Without a splash the new world starts at once, as its splash would start it.
+        CDebugLog::GetInstance().WriteLevel(2, "Warning. No splash for world %i. Starting its first episode.",
+                                            m_world);
+        (void)CSceneManager::GetInstance().LoadScene("WorldInvariants.xml");
+        (void)CSceneManager::GetInstance().LoadScene("NextWorld.xml");
     }
     (void)CLevelManager::GetInstance().LoadLevel(m_world, m_episode);
     RecordProgress();
@@ -362,6 +381,7 @@ void gaGameManager::LoadSavedGame(int index) {
     (void)record.GetIntAttribute("iWorld", m_world);
     (void)record.GetIntAttribute("iEpisode", m_episode);
     (void)record.GetIntAttribute("iDifficulty", m_difficulty);
+    m_splashHold = false;
     if (s_frontendHooks.Stop)
         s_frontendHooks.Stop();
     if (m_world > kLastWorld) {
@@ -381,6 +401,6 @@ void gaGameManager::LoadSavedGame(int index) {
     ship->DeleteChildren();
     for (const enXml* child = record.GetFirstChild(); child; child = child->GetNextSibling())
         ship->AddChild(child->Clone().release());
-    m_shopRunning = scenes.LoadScene("Vendor.xml");
+    StartShop();
     StartMusic("pad_world%i.ogg", m_world);
 }

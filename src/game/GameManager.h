@@ -42,8 +42,8 @@ struct tHighScore {
 struct tGameFrontendHooks {
     // A menu is up: the game does not advance meanwhile.
     bool (*IsRunning)() = nullptr;
-    // Shows the dialog with that ID (the world splash).
-    void (*ShowDialog)(std::string_view id) = nullptr;
+    // Shows the dialog with that ID (the world splash); false when there is no such dialog.
+    bool (*ShowDialog)(std::string_view id) = nullptr;
     // Takes the menus down.
     void (*Stop)() = nullptr;
 };
@@ -74,7 +74,8 @@ public:
     // Eggs and planets stand still and pausable entities are not ticked while paused.
     [[nodiscard]] bool IsPaused() const noexcept { return m_paused; }
     void SetPaused(bool paused) noexcept;
-    // Set while a splash screen is up (the flow waits); cleared by the next "LoadLevel".
+    // Set while a splash screen is up (the flow waits); cleared by the next "LoadLevel" and
+    // whenever a game starts, stops or is loaded.
     [[nodiscard]] bool IsSplashHold() const noexcept { return m_splashHold; }
     void SetSplashHold(bool hold) noexcept { m_splashHold = hold; }
     [[nodiscard]] bool IsShopRunning() const noexcept { return m_shopRunning; }
@@ -121,9 +122,12 @@ private:
     // True when the game continues into the respawn check.
     bool FinishEpisode();
     bool LeaveShop();
+    void StartShop();
     void RespawnCheck();
     void StartMusic(const char* format, int world) const;
-    void ShowWorldSplash();
+    // Resets the field and shows the splash of the new world (its scene and the splash dialog);
+    // false, with nothing held, when neither can be found.
+    bool ShowWorldSplash();
     void EndInFinishedGame();
     void PostNewGame() const;
     [[nodiscard]] static bool IsValidRecord(const enXml& record);

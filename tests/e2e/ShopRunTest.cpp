@@ -89,4 +89,15 @@ TEST_F(ShopRun, AnEpisodeEndsInTheShopAndTheShipLeavesWithWhatWasBought) {
     EXPECT_LT(after.money, before.money);
 }
 
+TEST_F(ShopRun, AShopWhoseKeeperCannotRunLetsTheShipGoOn) {
+    WriteXmlAsLbm(game, "Entities/Test/Keeper.xml", R"(<Entity Name="Keeper"><AIList><PrefixAIList>
+        <AI Name="CAIFSM" sScriptSource="Missing.lua"/></PrefixAIList></AIList></Entity>)");
+    WriteXmlAsLbm(game, "Scenes/Vendor.xml", R"(<Scene><AllEntities><Entity FileName="Test\Keeper.xml"/>
+        <Entity Name="Shop"/></AllEntities></Scene>)");
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 3000 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
+    ExpectInOrder(ReadAllLogs(),
+                  {"Load scene: Vendor.xml.", "Error! Failed to create FSM instance (scripts\\missing.lua)",
+                   "Load level: World 1, Episode 2", "Load scene: NewLevel.xml."});
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/GameManager.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace {
 
 std::vector<std::string> s_dialogs;
+bool s_dialogsExist = true;
 int s_frontendStops = 0;
 
 // The flow over scenes that create nothing: which scenes, music and dialogs it asks for is read
@@ -29,10 +31,21 @@ protected:
         GameWorldTest::SetUp();
         DefineEntity("Drone", R"(<Entity Name="Drone" sHitGroup="Enemy"><AIList/></Entity>)");
         DefineEntity("Zevezodoz", R"(<Entity Name="Zevezodoz" sHitGroup="Zevezodoz"><AIList/></Entity>)");
+        // The shop's keeper takes the visit on as its scene loads; the test says when it is over.
+        DefineEntity("Keeper", R"(<Entity Name="Keeper"><AIList><PrefixAIList>
+            <AI Name="CAIFSM" sScriptSource="Keeper.lua"/></PrefixAIList></AIList></Entity>)");
+        m_folder.WriteText("Scripts/Keeper.lub", R"(function CreateFSM(root)
+            GetBroker():SetBoolSubParameter("Game\\bVendorFinished", false)
+        end)");
+        // Scripts are read from the game folder, which the game makes its current folder.
+        m_previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.Host());
         WriteCatalogue();
-        for (const char* scene : {"Game.xml", "WorldInvariants.xml", "NewLevel.xml", "Vendor.xml",
-                                  "World2.xml", "World3.xml", "GameFinish.xml"})
+        for (const char* scene : {"Game.xml", "WorldInvariants.xml", "NewLevel.xml", "World2.xml",
+                                  "World3.xml", "GameFinish.xml", "NextWorld.xml"})
             WriteFile(std::string("Scenes/") + scene, "<Scene/>");
+        WriteFile("Scenes/Vendor.xml",
+                  R"(<Scene><AllEntities><Entity Name="Keeper"/></AllEntities></Scene>)");
         for (int world = 1; world <= 5; ++world) {
             const std::string prefix = "Levels/e" + std::to_string(world);
             WriteFile(prefix + "land_fog.xml", "<Level/>");
@@ -45,14 +58,23 @@ protected:
                   R"(<Level><EggList><Egg sEntityName="Drone" p3Position="0,-40.25,0" p3Rotation="0,0,0"/>
                      </EggList></Level>)");
         s_dialogs.clear();
+        s_dialogsExist = true;
         s_frontendStops = 0;
         tGameFrontendHooks& frontend = GetGameFrontendHooks();
-        frontend.ShowDialog = [](std::string_view id) { s_dialogs.emplace_back(id); };
+        frontend.ShowDialog = [](std::string_view id) {
+            s_dialogs.emplace_back(id);
+            return s_dialogsExist;
+        };
         frontend.Stop = [] { ++s_frontendStops; };
         CBroker& broker = GetBroker();
         broker.SetStringSubParameter("Profile\\sPlayerName", "Ann");
         broker.SetBoolSubParameter("Zevezodoz\\State\\bAlive", true);
         broker.SetIntSubParameter("Zevezodoz\\State\\iLives", 3);
+    }
+
+    void TearDown() override {
+        GameWorldTest::TearDown();
+        std::filesystem::current_path(m_previousFolder);
     }
 
     static gaGameManager& Game() { return gaGameManager::GetInstance(); }
@@ -94,6 +116,7 @@ protected:
     }
 
     size_t m_scenesSeen = 0;
+    std::filesystem::path m_previousFolder;
 };
 
 TEST_F(GameManagerTest, NewGameRunsTheEpisodeToTheShopAndTheShopToTheNextEpisode) {
@@ -174,6 +197,70 @@ TEST_F(GameManagerTest, AWorldEndsInItsSplashAndTheLastWorldInTheFinishedGame) {
         Tick();
     EXPECT_EQ(1u, LogLines("Load scene: GameFinish.xml.").size());
     EXPECT_EQ(1u, Game().GetHighScores().size());
+}
+
+TEST_F(GameManagerTest, AWonGameHoldsNothingForTheGameLoadedAfterIt) {
+    PlayTo(1, 2); // Ann's ordinary save: world 1, episode 3, after the shop
+    const std::vector<const char*> ways[] = {{"LoadGame(1)"}, {"StopGame", "LoadGame(1)"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.front());
+        Game().StopGame();
+        GetBroker().SetStringSubParameter("Profile\\sPlayerName", "Cid");
+        PlayTo(5, 10); // Cid wins: the newest save, Ann's is the next
+        ASSERT_EQ(6, Game().GetWorldNumber());
+        for (const char* message : way) {
+            Post(message);
+            Tick();
+        }
+        ASSERT_TRUE(Game().IsShopRunning());
+        EXPECT_EQ(1, Game().GetWorldNumber());
+        Tick();
+        GetBroker().SetBoolSubParameter("Game\\bVendorFinished", true);
+        (void)Scenes();
+        Tick();
+        EXPECT_EQ(std::vector<std::string>{"NewLevel.xml"}, Scenes()) << "the next episode starts";
+        EXPECT_FALSE(Game().IsShopRunning());
+    }
+    EXPECT_EQ(2u, LogLines("Load level: World 1, Episode 3").size());
+}
+
+TEST_F(GameManagerTest, ANewWorldWithoutASplashStartsItsFirstEpisode) {
+    s_dialogsExist = false;
+    PlayTo(3, 10); // world 4 has no splash scene, and the splash dialog is missing too
+    ASSERT_TRUE(Game().IsShopRunning());
+    GetBroker().SetBoolSubParameter("Game\\bVendorFinished", true);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_FALSE(Game().IsSplashHold());
+    const std::vector<std::string> scenes = Scenes();
+    ASSERT_GE(scenes.size(), 4u);
+    EXPECT_EQ(
+        (std::vector<std::string>{"World4.xml", "WorldInvariants.xml", "NextWorld.xml", "NewLevel.xml"}),
+        std::vector<std::string>(scenes.begin(), scenes.begin() + 4));
+    EXPECT_EQ(1u, LogLines("Load level: World 4, Episode 1").size());
+    EXPECT_EQ(1u, LogLines("Warning. No splash for world 4. Starting its first episode.").size());
+}
+
+TEST_F(GameManagerTest, AShopWhoseKeeperCannotRunLetsTheFlowGoOn) {
+    // The keeper's script does not load: nothing would ever say the visit is over.
+    m_folder.WriteText("Scripts/Keeper.lub", "function CreateFSM(root");
+    PlayTo(1, 2);
+    ASSERT_TRUE(Game().IsShopRunning());
+    Tick();
+    EXPECT_FALSE(Game().IsShopRunning());
+    EXPECT_EQ(std::vector<std::string>{"NewLevel.xml"}, Scenes());
+    EXPECT_EQ(1u, LogLines("Load level: World 1, Episode 3").size());
+}
+
+TEST_F(GameManagerTest, ADamagedSceneryListStillStartsTheEpisode) {
+    WriteFile("Levels/e2land_fog.xml", "<Stage/>");
+    m_folder.WriteText("Levels/e2land_planets.lbm", "not a binary file");
+    Post("LoadLevel(2,1)");
+    Tick();
+    EXPECT_EQ(2, Game().GetWorldNumber());
+    EXPECT_EQ((std::vector<std::string>{"NewLevel.xml", "Vendor.xml"}), Scenes())
+        << "the empty episode is played and completed";
+    EXPECT_EQ(2, Game().GetEpisodeNumber());
 }
 
 TEST_F(GameManagerTest, LoadLevelFaultsChangeNothing) {
