@@ -150,13 +150,19 @@ void CAutopilot::Shop(const std::string& activeId) {
     }
 }
 
+bool CAutopilot::IsPromptShown(const char* dialogId, const char* controlId) const {
+    return EqualsId(CFrontendManager::GetInstance().GetCurrentDialogID(), dialogId) &&
+           FindShown(controlId) != nullptr;
+}
+
 bool CAutopilot::PlayMenus(CInputDeviceManager& manager) {
     const CFrontendManager* frontend = CFrontendManager::PeekInstance();
     const gaGameManager& game = gaGameManager::GetInstance();
     const bool clip = CAIPlayVideoFile::GetShowing() != nullptr;
-    // The trader's screen is up while the game runs, without the menus being started.
-    const bool menus = frontend && (frontend->IsRunning() || (EqualsId(frontend->GetCurrentDialogID(), "Shop") &&
-                                                              FindShown("Shop\\Buy") != nullptr));
+    // The trader's screen and the game-over prompt come up while the game runs, without the
+    // menus being started.
+    const bool menus = frontend && (frontend->IsRunning() || IsPromptShown("Shop", "Shop\\Buy") ||
+                                    IsPromptShown("GameOver", "GameOver\\No"));
     if (!menus || !EqualsId(frontend->GetCurrentDialogID(), "Shop")) {
         m_shopStep = 0; // the next visit to the shop starts over
         m_shopTabs = 0;

@@ -63,6 +63,8 @@ private:
     // step is then given up).
     bool PressInShop(const std::string& activeId, const char* controlId);
     [[nodiscard]] const CAIFrontendControl* FindShown(const char* controlId) const;
+    // The screen `dialogId` is up and shows its control `controlId`.
+    [[nodiscard]] bool IsPromptShown(const char* dialogId, const char* controlId) const;
     // The number a control shows (a price, the money), -1 when it shows none.
     [[nodiscard]] int ReadNumberShown(const char* controlId) const;
 

@@ -1,12 +1,15 @@
 // The built game played by its own autopilot, through the input devices like a player: from a
-// first start through the menus into the game, on every difficulty; the whole game with the cheat
-// keys; a recorded run replayed; an hour of play watched for memory.
+// first start through the menus into the game, on every difficulty; every game over answered; the
+// whole game with the cheat keys; a recorded run replayed; an hour of play watched for memory.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,66 @@ TEST_F(AutopilotRun, EveryDifficultyReachesTheSecondEpisodeThroughTheTrader) {
         EXPECT_TRUE(profile->GetIntAttribute("iDifficulty", difficulty));
         EXPECT_EQ(difficulty, c.difficulty);
     }
+}
+
+// A lost game is answered as a player ends one: no replay, the score into the table, and a new
+// game from the menus. Here every ship is lost at once: blasts over the whole field, one a
+// second, from a field that an egg far ahead keeps from ever ending.
+TEST_F(AutopilotRun, EveryGameOverIsAnsweredAndItsScoreRecorded) {
+    const char* source = std::getenv("VL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(stdfs::path(source) / "content" / "AllEntities.xml");
+    std::stringstream catalogue;
+    catalogue << in.rdbuf();
+    std::string text = catalogue.str();
+    text.insert(text.rfind("</AllEntities>"), R"(<Entity Name="Test Reaper" FileName="Test\Reaper.xml"/>
+        <Entity Name="Test Blast" FileName="Test\Blast.xml"/>)");
+    WriteXmlAsLbm(game, "AllEntities.xml", text);
+    WriteXmlAsLbm(game, "Entities/Test/Reaper.xml", R"(<Entity Name="Test Reaper" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="30" sDeathParticles="Test Blast;Test Reaper"/>
+        </AIList></Entity>)");
+    WriteXmlAsLbm(game, "Entities/Test/Blast.xml", R"(<Entity Name="Test Blast"><AIList>
+        <PrefixAIList><AI Name="CAIPosition" p3Position="0,0,0"/></PrefixAIList>
+        <AIPhysics Name="CAINukeExplosionPhysics" sMakeDamageToGroup="Zevezodoz" iGroupDamage="2000000" fRiseSpeed="3"/>
+        <AILifeTime Name="CAIDefaultLifeTime" fTimeToLive="1"/></AIList></Entity>)");
+    WriteXmlAsLbm(game, "Levels/e1l1.xml", R"(<Level><EggList>
+        <Egg sEntityName="Test Reaper" p3Position="30,-40.05,0" p3Rotation="0,0,0"/>
+        <Egg sEntityName="Test Reaper" p3Position="30,-5000,0" p3Rotation="0,0,0"/></EggList></Level>)");
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 6000 --autopilot ace"), 0) << game.ReadText("out.txt");
+    const std::string log = ReadAllLogs();
+
+    // Each game over is followed by the menus' scene and then a new game.
+    int gameOvers = 0;
+    for (std::size_t at = log.find("Load scene: GameOver.xml."); at != std::string::npos;
+         at = log.find("Load scene: GameOver.xml.", at + 1)) {
+        ++gameOvers;
+        const std::size_t next = log.find("Load scene: GameOver.xml.", at + 1);
+        if (next == std::string::npos)
+            break; // the run may end at its last prompt
+        const std::size_t menus = log.find("Load scene: StartUp.xml.", at);
+        EXPECT_LT(menus, log.find("Load scene: Game.xml.", menus)) << "game over " << gameOvers;
+        EXPECT_LT(log.find("Load scene: Game.xml.", menus), next)
+            << "game over " << gameOvers << " not answered";
+    }
+    ASSERT_GE(gameOvers, 2) << log;
+
+    const std::unique_ptr<enXml> scores = ReadLbm(std::string(kUserFolder) + "/HighScores/HighScores.lbm");
+    ASSERT_NE(scores, nullptr);
+    int entries = 0;
+    std::string name;
+    int difficulty = -1;
+    for (const enXml* entry = scores->GetFirstChild(); entry; entry = entry->GetNextSibling()) {
+        ASSERT_TRUE(entry->GetStringSubParameter("sName", name) &&
+                    entry->GetIntSubParameter("iDifficulty", difficulty));
+        EXPECT_EQ(name, "Autopilot");
+        EXPECT_EQ(difficulty, 2);
+        ++entries;
+    }
+    // Every game answered by its end made an entry (the table keeps ten).
+    const bool lastAnswered = log.rfind("Load scene: StartUp.xml.") > log.rfind("Load scene: GameOver.xml.");
+    EXPECT_EQ(entries, std::min(10, lastAnswered ? gameOvers : gameOvers - 1));
 }
 
 // The whole game with the cheat keys: every episode the content ships is played in order, and
