@@ -33,9 +33,10 @@ protected:
     // Starts the game with `arguments` as Run does, with `environment` added, without waiting
     // for it.
     void Start(const std::string& environment, const std::string& arguments) {
-        const std::string command = "cd '" + game.Host() + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' " + environment +
-                                    " ./VoidLancer " + arguments + " > '" + game.Host() + "/out.txt' 2>&1";
+        const std::string command =
+            "cd '" + here.Host() + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+            game.Host() + "/config' XDG_DATA_HOME='" + game.Host() + "/data' " + environment + " '" +
+            game.Host() + "/VoidLancer' " + arguments + " > '" + game.Host() + "/out.txt' 2>&1";
         m_pid = fork();
         if (m_pid == 0) {
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
