@@ -55,6 +55,18 @@ std::string FreeAsideName(const std::string& file, const char* kind) {
     return name;
 }
 
+// Whether the bytes end in their own checksum: enough to tell a save worth keeping from a damaged
+// one without building its tree, whose memory (cut in reading order) would come back only in bulk.
+bool HasItsChecksum(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < BinaryXml::kTrailerSize)
+        return false;
+    const size_t body = bytes.size() - BinaryXml::kTrailerSize;
+    uint64_t stored = 0;
+    for (size_t i = 0; i < BinaryXml::kTrailerSize; ++i)
+        stored |= static_cast<uint64_t>(bytes[body + i]) << (8 * i);
+    return BinaryXml::ComputeChecksum(bytes.data(), body) == stored;
+}
+
 // Moves an unreadable file out of the way of the next save. False when it stays where it is.
 bool MoveAside(const std::string& file, const char* why) {
     const std::string aside = FreeAsideName(file, "damaged");
@@ -141,11 +153,11 @@ bool Save(const enXml& tree, std::string_view path, const char* what) {
         Tell(1, "Failed to save %s to %s: they do not fit the file format", what, Host(file).c_str());
         return false;
     }
-    // The file there now is the previous generation, but only if it reads: one damaged since the
-    // start (or never read) is kept aside rather than replaced.
+    // The file there now is the previous generation, but only if it is whole: one damaged since
+    // the start (or never read) is kept aside rather than replaced.
     if (FileSystem::IsRegularFile(file)) {
         std::vector<uint8_t> old;
-        if (FileSystem::ReadFile(file, old) && ParseBinaryXml(old.data(), old.size())) {
+        if (FileSystem::ReadFile(file, old) && HasItsChecksum(old)) {
             if (!FileSystem::KeepCopy(file, PreviousPath(path)))
                 Tell(2, "could not keep the previous save of the %s as %s", what,
                      Host(PreviousPath(path)).c_str());
