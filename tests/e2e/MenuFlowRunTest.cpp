@@ -219,7 +219,7 @@ TEST_F(MenuFlowRun, AfterAGameOverAnsweredNoTheMenusWorkAndShowOneScreen) {
     WriteStarterScene(game, "TestLost", 60, {"LoadScene(GameOver.xml)"});
     Recording r;
     r.Wait(100).Tap(kEscape, "", 60); // "No": the high scores
-    r.Save(game.HostFile("over.vlin"));
+    r.Save(here.HostFile("over.vlin"));
     const std::string scores = RunLog("--headless --fixed-step --ticks 150 --replay over.vlin /scene TestGame.xml");
     ExpectInOrder(scores, {"Load scene: GameOver.xml.", "Load scene: StartUp.xml."});
     EXPECT_EQ(MenusShownAtTheEnd(scores), std::set<std::string>{"Menu High Scores"});
@@ -227,7 +227,7 @@ TEST_F(MenuFlowRun, AfterAGameOverAnsweredNoTheMenusWorkAndShowOneScreen) {
 
     // On by keys alone: Escape to the main menu, New Game, a name, Ok.
     r.Tap(kEscape, "", 20).Tap(kEnter, "\r", 20).Type("Ann").Wait(5).Tap(kEnter, "\r", 40);
-    r.Save(game.HostFile("over.vlin"));
+    r.Save(here.HostFile("over.vlin"));
     const std::string log = RunLog("--headless --fixed-step --ticks 300 --replay over.vlin /scene TestGame.xml");
     ExpectInOrder(log, {"Load scene: StartUp.xml.", "[NewGame]: New game for \"Ann\" at difficulty 1.",
                         "Load scene: Game.xml."});
@@ -248,7 +248,7 @@ TEST_F(MenuFlowRun, EscapeInEveryPhaseOfAVisitThenPausesTheNextWorld) {
         .Tap(kEscape, "", 20)        // ... closed ...
         .Tap(kEscape, "", 20)        // ... and up again
         .Tap(kEscape, "", 10);
-    r.Save(game.HostFile("visit.vlin"));
+    r.Save(here.HostFile("visit.vlin"));
     const std::string log = RunLog("--headless --fixed-step --ticks 480 --replay visit.vlin /scene TestLoad.xml");
     const std::string up = "[Exit]: The quit prompt is up", closed = "[Exit]: The quit prompt is closed";
     ExpectInOrder(log, {"Load scene: Vendor.xml.", "Load scene: World2.xml.", "Load scene: NextWorld.xml.", up,
@@ -264,7 +264,7 @@ TEST_F(MenuFlowRun, BehindTheQuitPromptTheGameStandsStill) {
     WriteNewGameScene();
     Recording r;
     r.Wait(60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Wait(5);
-    r.Save(game.HostFile("pause.vlin"));
+    r.Save(here.HostFile("pause.vlin"));
     const std::string log = RunLog("--headless --fixed-step --ticks 200 --replay pause.vlin /scene NewGame.xml");
     const size_t paused = log.find("[Exit]: The quit prompt is up");
     const size_t resumed = log.find("[Exit]: The quit prompt is closed", paused);
@@ -290,7 +290,7 @@ TEST_F(MenuFlowRun, TheSecondOfThreeSavedGamesLoadsByKeysAndByClicks) {
         r.Tap(kDown).Tap(kEnter, "\r", 20); // Load Game, the focus on its Load button
         way.pick(r);
         r.Tap(kEnter, "\r", 30);
-        r.Save(game.HostFile("load.vlin"));
+        r.Save(here.HostFile("load.vlin"));
         const std::string log = RunLog("--headless --fixed-step --ticks 200 --replay load.vlin");
         EXPECT_NE(log.find("Load level: World 2, Episode -1"), std::string::npos) << log;
         EXPECT_EQ(log.find("Load level: World 1, Episode -1"), std::string::npos);
@@ -303,7 +303,7 @@ TEST_F(MenuFlowRun, AGamepadStepsTheMenusOnceAndCannotLeaveAGameByAccident) {
     Recording menus;
     menus.Wait(10).Pad(kPadA, 10).Pad(kPadA, 10).Pad(kPadA, 10).Wait(40);
     menus.Pad(kPadDown, 5).Pad(kPadA, 20).Pad(kPadA, 30);
-    menus.Save(game.HostFile("pad.vlin"));
+    menus.Save(here.HostFile("pad.vlin"));
     std::string log = RunLog("--headless --fixed-step --ticks 160 --replay pad.vlin");
     EXPECT_NE(log.find("Load level: World 1, Episode -1"), std::string::npos) << log;
 
@@ -311,7 +311,7 @@ TEST_F(MenuFlowRun, AGamepadStepsTheMenusOnceAndCannotLeaveAGameByAccident) {
     WriteNewGameScene();
     Recording play;
     play.Wait(60).Pad(kPadB, 10).Pad(kPadA, 10).Pad(kPadB, 2).Pad(kPadA, 60);
-    play.Save(game.HostFile("play.vlin"));
+    play.Save(here.HostFile("play.vlin"));
     log = RunLog("--headless --fixed-step --ticks 160 --replay play.vlin /scene NewGame.xml");
     EXPECT_NE(log.find("Load scene: Game.xml."), std::string::npos);
     EXPECT_EQ(log.find("Load scene: StartUp.xml."), std::string::npos) << "the game was left";
