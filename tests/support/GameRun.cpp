@@ -18,7 +18,12 @@ void GameRunTest::SetUp() {
         const std::string name = entry.path().filename().string();
         if (name == "DebugLogs" || name == "VoidLancer")
             continue;
-        stdfs::create_symlink(entry.path(), stdfs::path(game.Host()) / name, ec);
+        // The model metrics cache is written back at exit: each run keeps its own copy, so runs
+        // never fill the real folder's cache with entries of their temporary folders.
+        if (name == "Models")
+            stdfs::copy(entry.path(), stdfs::path(game.Host()) / name, stdfs::copy_options::recursive, ec);
+        else
+            stdfs::create_symlink(entry.path(), stdfs::path(game.Host()) / name, ec);
         ASSERT_FALSE(ec) << name << ": " << ec.message();
     }
     ASSERT_FALSE(ec) << source << ": " << ec.message();

@@ -7,9 +7,9 @@
 
 #include "support/TempFolder.h"
 
-// Whole-game runs on a private copy of the built game folder: the executable is copied (its
-// folder is where it finds content and writes its logs), everything else of the real folder is
-// linked, and the user's settings live inside. Runs in parallel then never share logs. The game
+// Whole-game runs on a private copy of the built game folder: the executable and the model
+// metrics cache are copied (its folder is where it finds content and writes its logs and
+// caches), everything else of the real folder is linked, and the user's settings live inside. Runs in parallel then never share logs. The game
 // is started from another folder, `here`, as a link or a desktop entry starts it.
 class GameRunTest : public ::testing::Test {
 protected:
