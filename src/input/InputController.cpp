@@ -82,8 +82,13 @@ void CInputController::Update() {
         const tInputAction& action = m_actions[i];
         switch (action.kind) {
         case eInputActionKind::Button: {
+            // Codes come from the options file as any dword: one below the device's first
+            // button is no button of it, and subtracting the base from it could overflow.
+            const int base = m_device->GetButtonBase();
+            if (code < base)
+                break;
             tButtonState& state = m_record.*action.button;
-            const int index = code - m_device->GetButtonBase();
+            const int index = code - base;
             state.bDown |= m_device->IsDown(index);
             state.bPressed |= m_device->IsPressed(index);
             state.bReleased |= m_device->IsReleased(index);

@@ -227,6 +227,48 @@ TEST_F(InputControllerTest, PartialKeyboardNodeChangesOnlyWhatItHolds) {
     EXPECT_EQ(Controller(2).GetCode("dwShoot"), 48);
 }
 
+TEST_F(InputControllerTest, CodesFromAnywhereInTheDwordRangeReadAsNoButton) {
+    // A hand-edited options file may bind an action to any dword. The shoot buttons of every
+    // device are held; the action bound out of range stays at rest while its neighbour (the
+    // witness, left at its default) still fires, and the code is kept as the player wrote it.
+    const struct {
+        int kind;
+        const char* device;
+        const char* name;
+        uint32_t code;
+        tButtonState tActionState::*action;
+        tButtonState tActionState::*witness;
+    } cases[] = {
+        {1, "Mouse", "dwShootRocket", 0x80000000u, &tActionState::MouseShootRocket, &tActionState::MouseShoot},
+        {1, "Mouse", "dwShoot", 0x80000005u, &tActionState::MouseShoot, &tActionState::MouseShootRocket},
+        {1, "Mouse", "dwShoot", 0x7FFFFFFFu, &tActionState::MouseShoot, &tActionState::MouseShootRocket},
+        {2, "Joystick", "dwShootRocket", 0x80000000u, &tActionState::JoystickShootRocket,
+         &tActionState::JoystickShoot},
+        {2, "Joystick", "dwShoot", 0x8000002Fu, &tActionState::JoystickShoot, &tActionState::JoystickShootRocket},
+        {0, "Keyboard", "dwShoot", 0x80000000u, &tActionState::Shoot, &tActionState::ShootRocket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + c.name + " " + std::to_string(c.code));
+        DestroyAll();
+        auto controls = std::make_unique<enXml>("Controls");
+        controls->AddChild(c.device)->SetHexAttribute(c.name, c.code);
+        CGlobalOptions::GetInstance().pControls = std::move(controls);
+        CGlobalOptions::GetInstance().bActivateJoystick = true;
+        Start();
+        EXPECT_EQ(Controller(c.kind).GetCode(c.name), static_cast<int>(c.code));
+        backend->SetKey(kScanLeftControl, true);
+        backend->SetKey(kScanSpace, true);
+        for (int button = 0; button < 2; ++button) {
+            backend->SetMouseButton(button, true);
+            backend->SetJoystickButton(button, true);
+        }
+        Step();
+        EXPECT_FALSE((record.*c.action).bDown);
+        EXPECT_FALSE((record.*c.action).bPressed);
+        EXPECT_TRUE((record.*c.witness).bPressed);
+    }
+}
+
 TEST_F(InputControllerTest, SavedBindingsComeBackAtTheNextStart) {
     Start();
     ASSERT_TRUE(Controller(0).SetCode("dwShoot", kScanEnter));
