@@ -1,9 +1,10 @@
 // A loaded scene of several hundred moving entities ticks without touching the heap once the
-// world has settled. The global operator new of this test executable counts while asked to.
+// world has settled, and so do a flying ship and the HUD.
 
-#include <cstdlib>
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,44 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/XmlFixture.h"
+#include "AllocationCounter.h"
 #include "ShipFixture.h"
 #include "data/Broker.h"
 #include "game/ZevezodozInputController.h"
 
 namespace {
-bool g_counting = false;
-long g_allocations = 0;
-} // namespace
 
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (g_counting)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+// What the tests below count: every form of allocation once, each block freed by its partner
+// (the sanitizer build reports a block freed by another allocator's form).
+void* volatile g_escape = nullptr; // keeps the compiler from eliding a new/delete pair
 
-namespace {
+struct alignas(64) tWideBlock {
+    char bytes[64];
+};
+
+TEST(AllocationCounterTest, EveryFormOfAllocationIsCountedOnce) {
+    std::vector<int> unsorted(1000);
+    for (int i = 0; i < 1000; ++i)
+        unsorted[static_cast<size_t>(i)] = (i * 7919) % 1000;
+    const struct {
+        const char* form;
+        void (*allocateAndFree)(std::vector<int>&);
+    } cases[] = {
+        {"new", [](std::vector<int>&) { delete static_cast<int*>(g_escape = new int(1)); }},
+        {"new[]", [](std::vector<int>&) { delete[] static_cast<int*>(g_escape = new int[8]); }},
+        {"nothrow new", [](std::vector<int>&) { delete static_cast<int*>(g_escape = new (std::nothrow) int(1)); }},
+        {"aligned new", [](std::vector<int>&) { delete static_cast<tWideBlock*>(g_escape = new tWideBlock()); }},
+        {"aligned new[]",
+         [](std::vector<int>&) { delete[] static_cast<tWideBlock*>(g_escape = new tWideBlock[3]); }},
+        {"stable_sort's buffer", [](std::vector<int>& v) { std::stable_sort(v.begin(), v.end()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        StartCountingAllocations();
+        c.allocateAndFree(unsorted);
+        EXPECT_EQ(1, StopCountingAllocations());
+    }
+}
 
 TEST(SceneTickAllocationTest, SteadyStateManagerTicksAllocateNothing) {
     TempFolder folder;
@@ -77,13 +92,12 @@ TEST(SceneTickAllocationTest, SteadyStateManagerTicksAllocateNothing) {
     }
     ASSERT_EQ(450u, manager.GetActiveEntities().size());
 
-    g_counting = true;
+    StartCountingAllocations();
     for (int tick = 0; tick < 300; ++tick) {
         manager.Tick();
         scenes.Tick();
     }
-    g_counting = false;
-    EXPECT_EQ(0, g_allocations);
+    EXPECT_EQ(0, StopCountingAllocations());
 
     CSceneManager::DestroyInstance();
     enEntityManager::DestroyInstance();
@@ -140,11 +154,10 @@ TEST_F(ShipTickAllocationTest, FlyingShipTicksWithoutTouchingTheHeap) {
     ASSERT_FALSE(broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bImmortal", true));
     ASSERT_TRUE(broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bAlive", false));
 
-    g_counting = true;
+    StartCountingAllocations();
     for (int t = 150; t < 450; ++t)
         tick(t);
-    g_counting = false;
-    EXPECT_EQ(0, g_allocations);
+    EXPECT_EQ(0, StopCountingAllocations());
 }
 
 // The HUD and an open shop, ticked with the numbers changing, touch the heap no more than the
@@ -202,11 +215,10 @@ TEST(HudTickAllocationTest, HudAndShopTickWithoutTouchingTheHeap) {
     for (int t = 0; t < 60; ++t)
         tick(t);
 
-    g_counting = true;
+    StartCountingAllocations();
     for (int t = 60; t < 360; ++t)
         tick(t);
-    g_counting = false;
-    EXPECT_EQ(0, g_allocations);
+    EXPECT_EQ(0, StopCountingAllocations());
 
     enEntityManager::DestroyInstance();
     CFrontendManager::DestroyInstance();
