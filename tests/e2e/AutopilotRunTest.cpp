@@ -1,8 +1,10 @@
 // The built game played by its own autopilot, through the input devices like a player: from a
 // first start through the menus into the game, on every difficulty; every game over answered; the
-// whole game with the cheat keys; a recorded run replayed; an hour of play watched for memory.
+// whole game with the cheat keys, in the sanitizer build too; a recorded run replayed; an hour of
+// play watched for memory.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -155,36 +157,63 @@ TEST_F(AutopilotRun, EveryGameOverIsAnsweredAndItsScoreRecorded) {
     EXPECT_EQ(entries, std::min(10, lastAnswered ? gameOvers : gameOvers - 1));
 }
 
-// The whole game with the cheat keys: every episode the content ships is played in order, and
-// with all fifty shipped the game ends on its finishing screen, marked as cheated and kept out
-// of the high scores. Content still missing a level stops the game at that level, and there only.
-TEST_F(AutopilotRun, WithTheCheatKeysTheWholeShippedGameIsPlayedToItsEnd) {
+// Every episode the content ships played in order, ending on the finishing screen when all fifty
+// ship; content still missing a level stops the game at that level, and there only. True when
+// the game reached its end.
+bool ExpectTheShippedGamePlayedInOrder(const std::string& log) {
     const char* source = std::getenv("VL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    ForgetThePlayer();
-    LogScenesAndLevels();
-    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 120000"), 0) << game.ReadText("out.txt");
-    const std::string log = ReadAllLogs();
-
+    EXPECT_NE(source, nullptr);
+    if (!source)
+        return false;
     std::size_t at = 0;
-    bool missing = false;
     char line[64];
-    for (int world = 1; world <= 5 && !missing; ++world) {
-        for (int episode = 1; episode <= 10 && !missing; ++episode) {
+    for (int world = 1; world <= 5; ++world) {
+        for (int episode = 1; episode <= 10; ++episode) {
             SCOPED_TRACE(std::to_string(world) + "," + std::to_string(episode));
             std::snprintf(line, sizeof line, "Load level: World %d, Episode %d", world, episode);
             at = log.find(line, at);
-            ASSERT_NE(at, std::string::npos) << "not played, or out of order";
+            EXPECT_NE(at, std::string::npos) << "not played, or out of order";
+            if (at == std::string::npos)
+                return false;
             std::snprintf(line, sizeof line, "%s/content/Levels/e%dl%d.xml", source, world, episode);
-            missing = !stdfs::exists(line);
+            const bool missing = !stdfs::exists(line);
             std::snprintf(line, sizeof line, "Error! Failed to load level: World %d, Episode %d.", world, episode);
             const std::size_t failed = log.find(line, at);
             EXPECT_EQ(failed != std::string::npos, missing) << "a shipped level failed to load, or a missing one did not";
+            if (missing)
+                return false; // the content ends here: nothing further can be played
         }
     }
-    if (missing)
-        return; // the content ends here: nothing further can be played
     EXPECT_NE(log.find("Load scene: GameFinish.xml.", at), std::string::npos) << "the game did not finish";
+    return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build plays the whole game once, with ticks enough for its some 66,000 (the
+// other builds' run below plays on into a second game, which costs half an hour here): the cheat
+// autopilot to the finishing screen with exit 0 and not one report on the way. A report halts
+// the game; it is looked for in the output as well, in case the options let one through.
+TEST_F(AutopilotRun, UnderTheSanitizersTheWholeGameIsPlayedWithoutAReport) {
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = Run("--headless --fixed-step --cheat --ticks 72000");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const std::string out = game.ReadText("out.txt");
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    ExpectTheShippedGamePlayedInOrder(ReadAllLogs());
+    std::printf("the whole game under the sanitizers: %.0f s\n", took.count());
+}
+#else
+// The whole game with the cheat keys, ending marked as cheated and kept out of the high scores.
+TEST_F(AutopilotRun, WithTheCheatKeysTheWholeShippedGameIsPlayedToItsEnd) {
+    ForgetThePlayer();
+    LogScenesAndLevels();
+    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 120000"), 0) << game.ReadText("out.txt");
+    if (!ExpectTheShippedGamePlayedInOrder(ReadAllLogs()))
+        return;
     const std::unique_ptr<enXml> broker = ReadLbm("Broker.lbm");
     ASSERT_NE(broker, nullptr);
     EXPECT_TRUE(broker->GetBoolSubParameterDefault("Zevezodoz\\State\\bCheater", false));
@@ -192,6 +221,7 @@ TEST_F(AutopilotRun, WithTheCheatKeysTheWholeShippedGameIsPlayedToItsEnd) {
     ASSERT_NE(scores, nullptr);
     EXPECT_EQ(scores->GetFirstChild(), nullptr) << "a cheater's score entered the table";
 }
+#endif
 
 // A run's own log with the clock taken out of every line.
 std::string Untimed(const std::string& log) {
@@ -220,6 +250,9 @@ TEST_F(AutopilotRun, ARecordedRunReplaysToTheSameLogAndTheSameBroker) {
 // after the first minute bring models, textures and sounds that stay cached until exit, so the
 // growth over the first minute is shown, and a leak is looked for where every world the hour
 // reaches has been seen: over the second half hour the memory grows by less than a megabyte.
+// Not in the sanitizer build: it holds freed blocks back and keeps shadow memory, so its resident
+// size says nothing of the game's, and its three runs there take most of an hour.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(AutopilotRun, AnHourOfPlayKeepsItsMemory) {
     auto residentAtTheEnd = [this](int ticks) {
         ForgetThePlayer();
@@ -236,5 +269,6 @@ TEST_F(AutopilotRun, AnHourOfPlayKeepsItsMemory) {
                 minute, halfHour, hour);
     EXPECT_LT(hour - halfHour, 1024) << halfHour << " KB -> " << hour << " KB";
 }
+#endif
 
 } // namespace
