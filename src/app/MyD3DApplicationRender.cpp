@@ -142,13 +142,16 @@ HResult CMyD3DApplication::RenderFrame() {
         return kOk;
     device.SetTransform(TransformType::World, Matrix4::Identity());
     device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
-    enEntityManager::GetInstance().RenderAll();
-
+    enEntityManager& entities = enEntityManager::GetInstance();
+    entities.RenderWorld();
     const CGlobalOptions& options = CGlobalOptions::GetInstance();
     if (options.bRenderShadows) {
-        enEntityManager::GetInstance().RenderAllShadows();
+        entities.RenderAllShadows();
         RenderShadowQuad();
     }
+    // The screen (menus, the trader's panel, the HUD) over the shadows, which darken only the
+    // world.
+    entities.RenderScreen();
     if (options.bRenderEggs)
         CLevelManager::GetInstance().RenderEggs(device);
     device.EndScene();

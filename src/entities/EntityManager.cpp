@@ -449,12 +449,26 @@ void enEntityManager::SortForRendering() {
 }
 
 void enEntityManager::RenderAll() {
+    RenderWorld();
+    RenderScreen();
+}
+
+void enEntityManager::RenderWorld() {
     CDebugLog& log = CDebugLog::GetInstance();
     log.WriteLevel(4, "Render All Entities");
     log.WriteLevel(4, "Sort All Entities");
     SortForRendering();
-    for (CEntity* entity : activeEntities)
-        entity->Render();
+    // The flat entities sort last.
+    m_firstScreenEntity = 0;
+    while (m_firstScreenEntity < activeEntities.size() && !activeEntities[m_firstScreenEntity]->sortIs2D)
+        activeEntities[m_firstScreenEntity++]->Render();
+    if (const auto flush = GetEntityRenderHooks().FlushDeferred)
+        flush();
+}
+
+void enEntityManager::RenderScreen() {
+    for (size_t i = m_firstScreenEntity; i < activeEntities.size(); ++i)
+        activeEntities[i]->Render();
     if (const auto flush = GetEntityRenderHooks().FlushDeferred)
         flush();
 }

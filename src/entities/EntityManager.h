@@ -63,6 +63,11 @@ public:
     // Draws every active entity in sort order (3D opaque near to far, 3D blended far to near,
     // then 2D by decreasing z); the list keeps that order for the next ticks.
     void RenderAll();
+    // The same in two passes: the world (sorted, every 3D entity), then the screen's flat
+    // entities (menus, HUD, texts), so that what is drawn between them (the shadows) lies
+    // under the screen and never across a panel.
+    void RenderWorld();
+    void RenderScreen();
     void RenderAllShadows();
     // Destroys every entity; the catalogue stays.
     void DeleteAllEntities();
@@ -124,6 +129,8 @@ private:
 
     // Work space of the render sort, kept so that sorting allocates only when the world grows.
     std::vector<CEntity*> m_sortScratch;
+    // Index of the first flat screen entity in the last sorted order.
+    size_t m_firstScreenEntity = 0;
     RenderDevice* m_device = nullptr;
     bool m_gamePaused = false;
 };

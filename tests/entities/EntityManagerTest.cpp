@@ -266,6 +266,13 @@ TEST_F(EntityManagerTest, RenderOrderPutsOpaqueThenBlendedThenFlat) {
     EXPECT_EQ((std::vector<std::string>{"Opaque.xml", "Opaque.xml", "Glass.xml", "Glass.xml", "Panel.xml",
                                         "Panel.xml", "text:Label"}),
               Drawn());
+    // In two passes, the world's and the screen's, with room between them for the shadows.
+    Drawn().clear();
+    manager.RenderWorld();
+    EXPECT_EQ((std::vector<std::string>{"Opaque.xml", "Opaque.xml", "Glass.xml", "Glass.xml"}), Drawn());
+    Drawn().clear();
+    manager.RenderScreen();
+    EXPECT_EQ((std::vector<std::string>{"Panel.xml", "Panel.xml", "text:Label"}), Drawn());
 }
 
 TEST_F(EntityManagerTest, EqualKeysKeepTheirOrderAcrossSorts) {
