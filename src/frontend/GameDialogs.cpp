@@ -260,10 +260,17 @@ void CAIExitDialog::Tick() {
 
 void CAIHelpInGameDialog::Tick() {
     HandleEscape();
+    CFrontendManager& frontend = CFrontendManager::GetInstance();
+    // The help takes the input while it is up: the key that closes it reaches no other dialog's
+    // button (a menu left current behind it would act on it, even leave the game).
+    if (!bActive)
+        frontend.ActivateDialog(sID);
     gaGameManager& game = gaGameManager::GetInstance();
     game.SetPaused(true);
     if (!AnyInput())
         return;
+    if (bActive)
+        frontend.DeactivateDialog();
     game.SetPaused(false);
     if (entity)
         entity->Kill();

@@ -234,6 +234,24 @@ TEST_F(GameDialogsTest, ExitPromptNeverOpensOverAnotherDialog) {
                                                       "FrontendSwitchDialog(HighScores)"}));
 }
 
+TEST_F(GameDialogsTest, TheKeyThatClosesTheHelpReachesNoOtherDialog) {
+    // A menu current behind the help, its button focused: Return closes the help and presses
+    // nothing else.
+    Button("Quit.xml", "Main\\Exit", "Main");
+    AddDialog("Main.xml", R"(<AI Name="CAIDialog" sID="Main"/>)", {"Quit.xml"});
+    ASSERT_TRUE(Frontend().ActivateDialog("Main"));
+    ASSERT_EQ(Frontend().GetActiveControlID(), "Main\\Exit");
+    AddDialog("Help.xml", R"(<AI Name="CAIHelpInGameDialog" sID="Help"/>)");
+    Ticks(2);
+    EXPECT_TRUE(Game().IsPaused());
+    TakePosted();
+    Tap(kScanEnter);
+    Tick();
+    EXPECT_EQ(enEntityManager::GetInstance().FindEntityByName("Help.xml"), nullptr);
+    EXPECT_FALSE(Game().IsPaused());
+    EXPECT_TRUE(TakePosted().empty());
+}
+
 TEST_F(GameDialogsTest, SplashHoldsTheFlowAndPostsOnceOnInput) {
     AddDialog("Splash.xml",
               R"X(<AI Name="CAISplashScreenDialog" sID="WorldSplash"><sMessage Value="LoadLevel(2,1)"/></AI>)X");
