@@ -105,6 +105,9 @@ void CAIInputActionPicker::InputStep() {
     if (!device || !normal)
         return;
     if (!bPicking) {
+        // Without its controller a choice could never be applied: such a picker stays idle.
+        if (!GetController())
+            return;
         const enHitManager* hits = enHitManager::PeekInstance();
         const bool hovered = hits && hits->GetTopMouseEntity() == normal;
         // Keys and the gamepad start a pick too when this picker holds the focus.

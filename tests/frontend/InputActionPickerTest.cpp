@@ -115,6 +115,19 @@ TEST_F(InputActionPickerTest, PickersThatCannotPick) {
     EXPECT_FALSE(Blocked());
 }
 
+TEST_F(InputActionPickerTest, APickerWithoutItsControllerNeverStarts) {
+    // The keyboard is there, its controller is not: neither a click nor a key starts a pick.
+    CAIInputActionPicker* orphan = AddPicker("Orphan", "Keyboard", "dwShoot");
+    CInputControllerManager::DestroyInstance();
+    ClickPicker();
+    EXPECT_FALSE(orphan->IsPicking());
+    EXPECT_FALSE(Blocked());
+    Tap(kScanEnter);
+    EXPECT_FALSE(orphan->IsPicking());
+    // It keeps the key it had: no key taken after the click became its choice.
+    EXPECT_EQ(orphan->GetCode(), kScanLeftControl);
+}
+
 TEST_F(InputActionPickerTest, AKeyAnotherActionHoldsIsRefusedAndSaidSo) {
     CAIInputActionPicker* fire = AddPicker("Fire", "Keyboard", "dwShoot");
     CAIInputActionPicker* rocket = AddPicker("Rocket", "Keyboard", "dwShootRocket");
