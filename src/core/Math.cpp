@@ -1,5 +1,8 @@
 #include "core/Math.h"
 
+#include <cmath>
+#include <limits>
+
 Matrix4 Matrix4::Translation(float x, float y, float z) {
     Matrix4 r;
     r.m[3][0] = x;
@@ -250,21 +253,27 @@ Quaternion Quaternion::Normalized() const {
 }
 
 Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b0, float t) {
-    Quaternion b = b0;
-    float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    if (d < 0.0f) {
+    // Straight weights only for the very same orientation, where there is no arc to divide by:
+    // any other pair, however close, turns at an even rate along its arc. Double keeps the sine
+    // of a tiny arc exact enough for that.
+    double sign = 1.0;
+    double d = static_cast<double>(a.x) * b0.x + static_cast<double>(a.y) * b0.y +
+               static_cast<double>(a.z) * b0.z + static_cast<double>(a.w) * b0.w;
+    if (d < 0.0) {
         d = -d;
-        b = {-b.x, -b.y, -b.z, -b.w};
+        sign = -1.0;
     }
-    float ka = 1.0f - t, kb = t;
-    if (d < 0.9999f) {
-        float theta = std::acos(d);
-        float s = std::sin(theta);
-        ka = std::sin((1.0f - t) * theta) / s;
-        kb = std::sin(t * theta) / s;
+    const double u = t;
+    double ka = 1.0 - u, kb = u;
+    if (1.0 - d >= std::numeric_limits<double>::epsilon()) {
+        const double theta = std::acos(d);
+        const double s = std::sin(theta);
+        ka = std::sin((1.0 - u) * theta) / s;
+        kb = std::sin(u * theta) / s;
     }
-    return Quaternion{a.x * ka + b.x * kb, a.y * ka + b.y * kb, a.z * ka + b.z * kb, a.w * ka + b.w * kb}
-        .Normalized();
+    kb *= sign;
+    const auto mix = [ka, kb](float p, float q) { return static_cast<float>(p * ka + q * kb); };
+    return Quaternion{mix(a.x, b0.x), mix(a.y, b0.y), mix(a.z, b0.z), mix(a.w, b0.w)}.Normalized();
 }
 
 Quaternion Quaternion::FromRotation(const Matrix4& m) {

@@ -1,6 +1,7 @@
 #include "core/Math.h"
 #include "core/Tick.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,34 @@ TEST(Quaternion, ShortestArcTurnsFromOntoTo) {
                           Case{{1, 0, 0}, {-1, 0, 0}}, Case{{0, 2, 1}, {3, -1, 2}}}) {
         Matrix4 m = Matrix4::RotationQuaternion(Quaternion::ShortestArc(c.from, c.to));
         ExpectNear(TransformNormal(Normalize(c.from), m), Normalize(c.to), 1e-4f);
+    }
+}
+
+TEST(Quaternion, SlerpTurnsAtAnEvenRateHoweverSmallTheArc) {
+    // From no turn to a turn about z by twice `half` (negated when `flipped`: the same
+    // orientation, reached by the shorter arc): the result's half angle is t * half.
+    const struct {
+        double half;
+        bool flipped;
+        float t;
+    } cases[] = {
+        {0.5, false, 0.25f},    {0.01, false, 0.1f}, {0.01, false, 0.25f}, {0.01, true, 0.9f},
+        {0.0141, false, 0.25f}, {0.0141, true, 0.1f}, {0.0, false, 0.3f},   {0.0, true, 0.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half " << c.half << (c.flipped ? " flipped" : "") << " t " << c.t);
+        const float sign = c.flipped ? -1.0f : 1.0f;
+        const Quaternion b{0.0f, 0.0f, sign * static_cast<float>(std::sin(c.half)),
+                           sign * static_cast<float>(std::cos(c.half))};
+        const Quaternion r = Quaternion::Slerp(Quaternion{}, b, c.t);
+        ASSERT_FALSE(std::isnan(r.w));
+        EXPECT_EQ(r.x, 0.0f);
+        EXPECT_EQ(r.y, 0.0f);
+        EXPECT_GT(r.w, 0.0f);
+        const double exact = c.t * std::atan2(static_cast<double>(sign * b.z), static_cast<double>(sign * b.w));
+        // Within the float rounding of the result; straight weights miss by 1.5e-8 and more
+        // from a half angle of 0.01 on.
+        EXPECT_NEAR(std::atan2(static_cast<double>(r.z), static_cast<double>(r.w)), exact, 1e-9 + 4e-8 * c.half);
     }
 }
 
