@@ -260,7 +260,9 @@ TEST_F(EffectsTest, SoundsPlayAtOnceOrOneEveryDelayAndTheOwnerMayDieAfter) {
         {R"(<AI Name="CAIPlaySound" sSoundsNames="Boom,Chime;Ping" bDieOnFinish="true"/>)", {3, 3}, 2},
         {R"(<AI Name="CAIPlaySound" sSoundsNames="Boom,Chime,Ping" iDelay="2"/>)", {1, 1, 2, 2, 3, 3, 3}, 0},
         {R"(<AI Name="CAIPlaySound" sSoundsNames="Boom,Chime" iDelay="1" bLoop="true"/>)", {1, 2, 3, 4}, 0},
-        {R"(<AI Name="CAIPlaySound" bDieOnFinish="true"/>)", {0, 0, 0}, 0},
+        {R"(<AI Name="CAIPlaySound" bDieOnFinish="true"/>)", {0, 0, 0}, 1},
+        {R"(<AI Name="CAIPlaySound" iDelay="1" bLoop="true" bDieOnFinish="true"/>)", {0, 0, 0}, 0},
+        {R"(<AI Name="CAIPlaySound" bLoop="true" bWaitForPrevFinish="true"/>)", {0, 0, 0}, 0},
         {R"(<AI Name="CAIPlaySound" sSoundsNames="Boom,Chime" bLoop="true"/>)", {2, 2, 2}, 0},
     };
     int index = 0;

@@ -198,7 +198,7 @@ void CAIPlaySound::PlayNext() {
 }
 
 void CAIPlaySound::Tick() {
-    if (!entity || m_names.empty())
+    if (!entity)
         return;
     const int32_t count = static_cast<int32_t>(m_names.size());
     if (!m_loop && m_played >= count) {
@@ -206,6 +206,9 @@ void CAIPlaySound::Tick() {
             entity->Kill();
         return;
     }
+    // A looping player with no names has nothing to play, ever.
+    if (count == 0)
+        return;
     if (m_delay == 0 && !m_waitForPrevFinish) {
         GetMusicManager().PlaySoundList(m_names);
         m_played += count;
