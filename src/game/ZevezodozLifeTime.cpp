@@ -190,7 +190,8 @@ void CAIZevezodozLifeTime::Ram(int shipTotal) {
     const enHitManager* hits = enHitManager::PeekInstance();
     if (!hits)
         return;
-    // The ship's parts are the ship: a wing that rams takes the blow itself.
+    // The ship's parts are the ship: hit points are kept per part and summed, and a shot that
+    // strikes a wing hurts that wing, so a wing that rams takes the blow itself.
     const auto isShip = [this](const CEntity* e) { return e && (e == entity || e->GetParent() == entity); };
     for (const HitRecord& hit : hits->GetHits()) {
         CEntity* ship = isShip(hit.first) ? hit.first : isShip(hit.second) ? hit.second : nullptr;
