@@ -53,12 +53,23 @@ void OpenLibrary(lua_State* state, const char* name, lua_CFunction open) {
     lua_pop(state, 1);
 }
 
-// Logs a failed load or run with the script's message and leaves the stack as it was.
-void LogLoadFailure(lua_State* state, const std::string& path) {
+// Reports a failed load or run with the script's message and leaves the stack as it was: to the
+// script's own `_ALERT` function when it defines one, else on standard error, and always in the log.
+void ReportLoadFailure(lua_State* state, const std::string& path) {
     const std::string message = ScriptValueText(state, -1);
     lua_pop(state, 1);
     CDebugLog::GetInstance().WriteLevel(1, "Error! Failed to load script \"%s\": %s", path.c_str(),
                                         message.c_str());
+    lua_getglobal(state, "_ALERT");
+    if (lua_isfunction(state, -1)) {
+        lua_pushlstring(state, message.data(), message.size());
+        const tBudgetedCall call;
+        if (lua_pcall(state, 1, 0, 0) == LUA_OK)
+            return;
+        // A broken _ALERT must not swallow the message it was given.
+    }
+    lua_pop(state, 1);
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 void Terminate(const std::string& boxText, const std::string& logLine) {
@@ -100,7 +111,7 @@ int CScriptable::LoadScript(std::string_view path) {
         }
     }
     if (status != LUA_OK)
-        LogLoadFailure(m_state, file);
+        ReportLoadFailure(m_state, file);
     OnScriptLoaded();
     return status;
 }

@@ -24,7 +24,8 @@ public:
 
     // Runs the script file at `path` with its extension replaced by "lub", read as text only
     // (precompiled chunks are refused). Returns 0 on success, the non-zero status of the failed
-    // load or run otherwise (logged at level 1 with the script's message; the stack stays clean).
+    // load or run otherwise. The script's message is logged at level 1 and passed to the script's
+    // `_ALERT` function, or written on standard error when it has none; the stack stays clean.
     int LoadScript(std::string_view path);
     // Called after every load; nothing to do in this game.
     virtual void OnScriptLoaded() {}

@@ -47,7 +47,7 @@ int CollectChunk(lua_State*, const void* data, size_t size, void* out) {
     return 0;
 }
 
-TEST_F(ScriptableTest, FailedLoadsAreLoggedWithTheirMessageAndLeaveTheStackClean) {
+TEST_F(ScriptableTest, FailedLoadsAreLoggedAndWrittenOutWithTheirMessageAndLeaveTheStackClean) {
     // A precompiled chunk of a harmless script: refused, since Lua does not verify bytecode.
     std::string bytecode;
     {
@@ -70,7 +70,10 @@ TEST_F(ScriptableTest, FailedLoadsAreLoggedWithTheirMessageAndLeaveTheStackClean
     };
     for (const auto& [path, message] : cases) {
         CScriptable host;
+        testing::internal::CaptureStderr();
         EXPECT_NE(host.LoadScript(path), 0) << path;
+        const std::string standardError = testing::internal::GetCapturedStderr();
+        EXPECT_NE(standardError.find(message), std::string::npos) << path << ": " << standardError;
         EXPECT_EQ(lua_gettop(host.GetScriptState()), 0) << path;
         EXPECT_EQ(LuaGlobal(host.GetScriptState(), "loaded"), "nil") << path;
         const std::string expected =
@@ -82,6 +85,36 @@ TEST_F(ScriptableTest, FailedLoadsAreLoggedWithTheirMessageAndLeaveTheStackClean
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(ScriptFailure::IsPending());
+}
+
+TEST_F(ScriptableTest, AScriptsOwnAlertTakesItsLoadFailureInsteadOfStandardError) {
+    const struct {
+        const char* source;
+        const char* alerted;       // the text _ALERT kept, "nil" when it kept none
+        const char* standardError; // part of what reached standard error, "" when nothing did
+    } cases[] = {
+        {"function _ALERT(text) alerted = text end\nlocal failed = nil\nfailed.top = 1",
+         "scripts\\alerts.lub:3: attempt to index local 'failed' (a nil value)", ""},
+        {"function _ALERT(text) local broken = nil; broken.top = 1; alerted = text end\nlocal failed = nil\n"
+         "failed.top = 1",
+         "nil", "scripts\\alerts.lub:3: attempt to index local 'failed'"},
+        {"_ALERT = 'not a function'\nlocal failed = nil\nfailed.top = 1", "nil",
+         "scripts\\alerts.lub:3: attempt to index local 'failed'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        WriteScript("Alerts", c.source);
+        CScriptable host;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(host.LoadScript("scripts\\alerts.lua"), 0);
+        const std::string standardError = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(LuaGlobal(host.GetScriptState(), "alerted"), c.alerted);
+        if (*c.standardError == '\0')
+            EXPECT_EQ(standardError, "");
+        else
+            EXPECT_NE(standardError.find(c.standardError), std::string::npos) << standardError;
+        EXPECT_EQ(lua_gettop(host.GetScriptState()), 0);
+    }
 }
 
 TEST_F(ScriptableTest, ValuesBecomeTextWithoutRunningTheScript) {
