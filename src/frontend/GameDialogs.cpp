@@ -54,7 +54,8 @@ CAISplashScreenDialog::CAISplashScreenDialog(const enXml& node) : CAIDialog(node
 
 void CAISplashScreenDialog::Tick() {
     HandleEscape();
-    // The messages start the next episode: posting them again on every key would start it again.
+    // A world's splash starts its first episode with a "LoadLevel" message and nothing removes
+    // the splash with it: posting again at every later key or shot would restart the episode.
     if (!bPosted && AnyInput()) {
         bPosted = true;
         CMessagesBroker::GetInstance().PostMessages(messages);

@@ -75,8 +75,7 @@ void CAIPictureSequenceDialog::Finish() {
 
 void CAIPictureSequenceDialog::Tick() {
     HandleEscape();
-    // The pictures wait for a clip playing over them.
-    if (bFinished || VideoPlaying())
+    if (bFinished)
         return;
     if (!CanShow()) {
         Finish();

@@ -63,10 +63,12 @@ std::vector<tDisplayMode> CAIOptionsDialog::FilterModes(const std::vector<tDispl
     for (const tDisplayMode& mode : all)
         if (IsOfferedSize(mode) && mode.refreshRate > kMinRefreshRate)
             AddOnce(offered, mode);
-    // Today's displays may list none of the classic sizes; their own modes are better than none.
+    // Today's displays may list none of the classic sizes; their own modes are better than none,
+    // but never at a rate too low to play at. A rate the display does not tell (0) may pass.
     if (offered.empty())
         for (const tDisplayMode& mode : all)
-            AddOnce(offered, mode);
+            if (mode.refreshRate == 0 || mode.refreshRate > kMinRefreshRate)
+                AddOnce(offered, mode);
     return offered;
 }
 

@@ -21,7 +21,8 @@ public:
     void Tick() override;
 
     // The modes on offer out of a display's list: the four sizes above over 40 Hz, each size and
-    // rate once, in display order; a display offering none of them offers all its modes.
+    // rate once, in display order; a display offering none of them offers its own modes, still
+    // over 40 Hz, or of a rate it does not tell.
     [[nodiscard]] static std::vector<tDisplayMode> FilterModes(const std::vector<tDisplayMode>& modes);
     [[nodiscard]] const std::vector<tDisplayMode>& GetModes() const noexcept { return modes; }
     [[nodiscard]] int GetSelectedMode() const noexcept { return selected; }

@@ -1,6 +1,10 @@
 #include "frontend/IntroDialogs.h"
 #include "frontend/OptionsDialogs.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "FrontendFixture.h"
 #include "data/MessageQueue.h"
 #include "frontend/FrontendAppHooks.h"
@@ -60,19 +64,72 @@ TEST_F(DialogsTest, IntroShowsEachScreenThenStartsTheScene) {
     EXPECT_EQ(posted.back(), "LoadScene(Next.xml)");
 }
 
-TEST(OptionsModes, ClassicSizesOverFortyHertzOnceEachElseTheDisplaysOwn) {
-    const auto mode = [](int w, int h, int hz) { return tDisplayMode{w, h, hz, 32, 1}; };
-    const std::vector<tDisplayMode> offered = CAIOptionsDialog::FilterModes(
-        {mode(800, 600, 60), mode(800, 600, 75), mode(800, 600, 40), mode(1920, 1080, 60), mode(800, 600, 60),
-         mode(640, 480, 60)});
-    ASSERT_EQ(offered.size(), 3u);
-    EXPECT_EQ(offered[0].refreshRate, 60);
-    EXPECT_EQ(offered[1].refreshRate, 75);
-    EXPECT_EQ(offered[2].width, 640);
-    // A display with only other sizes still offers them; one size is a list.
-    const std::vector<tDisplayMode> own = CAIOptionsDialog::FilterModes({mode(1920, 1080, 0)});
-    ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0].width, 1920);
+bool g_clipPlaying = false;
+
+TEST_F(DialogsTest, IntroPicturesGoOnUnderAClipAndAKeyThenEndsThePicture) {
+    WriteXml("Entities/One.xml", R"(<Entity Name="One"><AIList/></Entity>)");
+    WriteXml("Entities/Two.xml", R"(<Entity Name="Two"><AIList/></Entity>)");
+    GetFrontendAppHooks().IsVideoPlaying = [] { return g_clipPlaying; };
+    // 15 ticks into the first picture's hold (t = 15 of 0 + 10 + 30 + 10), a key or none.
+    const struct {
+        bool clipPlaying;
+        bool press;
+        const char* screen; // shown after the key's two ticks
+        int tickCounter;
+    } cases[] = {
+        {false, true, "One", 41}, // the hold skips to the fade-out
+        {true, true, "Two", 0},   // under a clip the picture ends: the next one is loaded
+        {true, false, "One", 17},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clipPlaying) + " " + std::to_string(c.press));
+        g_clipPlaying = c.clipPlaying;
+        CEntity* intro = Create("Intro" + std::to_string(index++) + ".xml",
+                                Entity("Intro", R"(<AI Name="CAIIntroDialog" sID="Intro" iBlankDelay="0" )"
+                                                R"(iFadeTime="10" iScreenDelay="30" sSceneToStart="Next.xml">)"
+                                                R"(<sScreen Value="One.xml"/><sScreen Value="Two.xml"/></AI>)"));
+        const auto* dialog = static_cast<const CAIIntroDialog*>(intro->GetPrefixAIs().front().get());
+        Ticks(16);
+        if (c.press) {
+            Tap(kScanSpace);
+        } else {
+            Ticks(2);
+        }
+        ASSERT_NE(dialog->GetScreen(), nullptr);
+        EXPECT_EQ(dialog->GetScreen()->Name, c.screen);
+        EXPECT_EQ(dialog->GetTickCounter(), c.tickCounter);
+        intro->Kill();
+        Tick();
+    }
+    g_clipPlaying = false;
+    GetFrontendAppHooks() = {};
+}
+
+TEST(OptionsModes, ClassicSizesOverFortyHertzOnceEachElseTheDisplaysOwnNeverAtFortyOrLess) {
+    using Modes = std::vector<std::array<int, 3>>; // width, height, rate
+    const struct {
+        Modes display;
+        Modes offered;
+    } cases[] = {
+        {{{800, 600, 60}, {800, 600, 75}, {800, 600, 40}, {1920, 1080, 60}, {800, 600, 60}, {640, 480, 60}},
+         {{800, 600, 60}, {800, 600, 75}, {640, 480, 60}}},
+        // A display with only other sizes still offers them; one size is a list.
+        {{{1920, 1080, 0}}, {{1920, 1080, 0}}},
+        {{{1920, 1080, 30}, {1920, 1080, 60}, {1280, 720, 40}, {1280, 800, 0}, {1280, 720, 41}},
+         {{1920, 1080, 60}, {1280, 800, 0}, {1280, 720, 41}}},
+        {{{800, 600, 40}, {1920, 1080, 24}}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<tDisplayMode> display;
+        for (const auto& [w, h, hz] : c.display)
+            display.push_back(tDisplayMode{w, h, hz, 32, 1});
+        Modes offered;
+        for (const tDisplayMode& mode : CAIOptionsDialog::FilterModes(display))
+            offered.push_back({mode.width, mode.height, mode.refreshRate});
+        EXPECT_EQ(offered, c.offered) << "display of " << c.display.size() << " modes, first "
+                                      << c.display.front()[0] << " x " << c.display.front()[1];
+    }
 }
 
 TEST_F(DialogsTest, OptionsShowTheRefreshRateOnlyWhenTheDisplayTellsIt) {

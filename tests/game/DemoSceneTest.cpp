@@ -102,9 +102,12 @@ TEST_F(DemoSceneTest, ShotHitsDroneAndLifetimesEndInOrder) {
         EXPECT_EQ(std::string::npos, log.find(fault)) << fault;
 }
 
-TEST_F(DemoSceneTest, IntroLoadsItsPictureSequence) {
-    EXPECT_TRUE(CSceneManager::GetInstance().LoadScene("Intro.xml"));
-    EXPECT_NE(nullptr, enEntityManager::GetInstance().FindEntityByName("Intro"));
+TEST_F(DemoSceneTest, IntroLoadsItsClipAndTheClipsSceneItsPictureSequence) {
+    const std::pair<const char*, const char*> scenes[] = {{"Intro.xml", "Intro Clip"}, {"IntroPictures.xml", "Intro"}};
+    for (const auto& [scene, entity] : scenes) {
+        EXPECT_TRUE(CSceneManager::GetInstance().LoadScene(scene)) << scene;
+        EXPECT_NE(nullptr, enEntityManager::GetInstance().FindEntityByName(entity)) << scene;
+    }
 }
 
 } // namespace
