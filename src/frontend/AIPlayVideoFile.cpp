@@ -53,11 +53,9 @@ CAIPlayVideoFile::CAIPlayVideoFile(const enXml& node) : C_AI(node) {
     node.GetStringAttribute("sSceneToStart", sSceneToStart);
     std::string fileName;
     node.GetStringAttribute("sFileName", fileName);
-    if (fileName.empty()) {
-        // Nothing will play, so nothing may keep the game from drawing.
-        Finish();
+    // No name holds the game's frame black until the entity goes: there is no clip to end it.
+    if (fileName.empty())
         return;
-    }
     const enXml* root = node.GetRoot();
     sFilePath = MakeFullPath(fileName, root ? root->GetSourcePath() : std::string());
     StartPlayback();

@@ -19,9 +19,10 @@ class Texture;
 class CAIPlayVideoFile final : public C_AI {
 public:
     // "sFileName": the clip, resolved against the file that carries the behaviour (empty: nothing
-    // to play). "bSkippable": a key or a click ends the clip (intro clips). "sSceneToStart": the
-    // scene loaded once the clip has ended, been skipped or failed to start (not when the entity
-    // goes first), so a clip can lead into what follows it.
+    // plays, and the flag stays set until the behaviour is destroyed). "bSkippable": a key or a
+    // click ends the clip (intro clips). "sSceneToStart": the scene loaded once the clip has
+    // ended, been skipped or failed to start (not when the entity goes first), so a clip can lead
+    // into what follows it.
     explicit CAIPlayVideoFile(const enXml& node);
     ~CAIPlayVideoFile() override;
 

@@ -134,28 +134,35 @@ TEST_F(PlayVideoFileTest, SoundOnlyClipHoldsTheFlagUntilItsSoundEnds) {
     EXPECT_EQ(flag, (std::vector<bool>{true, false}));
 }
 
-TEST_F(PlayVideoFileTest, NothingToPlayLogsTheFailedStepAndLetsTheGameDraw) {
+TEST_F(PlayVideoFileTest, AFailedClipLetsTheGameDrawAtOnceAndNoNameHoldsTheFlagUntilDestroyed) {
+    ASSERT_EQ(CInputDeviceManager::GetInstance().Init(std::make_unique<CScriptedInputBackend>()), 0);
     game.WriteText("Videos/Broken.avi", std::string(3000, 'x'));
     struct tCase {
         const char* fileName;
-        const char* logged; // empty: nothing logged
+        const char* logged;      // empty: nothing logged
+        bool heldUntilDestroyed; // else set and cleared at once
     };
     const tCase cases[] = {
-        {"", ""},
-        {"Videos\\Missing.avi", "FAILED(hr=0xfffffffe) in FileSystem::Open(sFilePath)"},
-        {"Videos\\Broken.avi", "in avformat_open_input(sFilePath)"},
+        {"", "", true},
+        {"Videos\\Missing.avi", "FAILED(hr=0xfffffffe) in FileSystem::Open(sFilePath)", false},
+        {"Videos\\Broken.avi", "in avformat_open_input(sFilePath)", false},
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.fileName);
         flag.clear();
-        std::unique_ptr<C_AI> ai = Make(c.fileName);
+        std::unique_ptr<C_AI> ai = Make(c.fileName, "bSkippable=\"true\"");
         auto& clip = static_cast<CAIPlayVideoFile&>(*ai);
         EXPECT_FALSE(clip.IsPlaying());
         EXPECT_TRUE(clip.GetFilePath().empty());
         EXPECT_EQ(CAIPlayVideoFile::GetShowing(), nullptr);
-        // Set, and cleared at once: the game goes on drawing.
-        EXPECT_EQ(flag, (std::vector<bool>{true, false}));
+        const std::vector<bool> whileAlive =
+            c.heldUntilDestroyed ? std::vector<bool>{true} : std::vector<bool>{true, false};
+        EXPECT_EQ(flag, whileAlive);
+        // Not even a key ends a hold that has no clip.
+        CInputDeviceManager::GetInstance().OnKeyDownMessage();
         clip.Tick();
+        CInputDeviceManager::GetInstance().ClearTypedText();
+        EXPECT_EQ(flag, whileAlive);
         ai.reset();
         EXPECT_EQ(flag, (std::vector<bool>{true, false}));
         if (*c.logged) {
