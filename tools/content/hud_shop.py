@@ -237,21 +237,21 @@ shop_piece('Panel', entity('Panel', 'The panel behind the shop.', model='MenuPan
 shop_label('Title', 'Trader', 320, 28, font='MenuTitle', colour='FFBFE6FF')
 shop_label('MoneyCaption', 'Credits', 530, 28, flags=RIGHT)
 shop_static('Shop\\Money', 540, 28, colour='FFFFE080', flags=LEFT, font='HUD')
-shop_label('LasersCaption', 'Lasers', 50, 66)
-shop_label('LaserLevelCaption', 'Level', 100, 66)
-shop_label('LaserCostCaption', 'Price', 160, 66)
+shop_label('LasersCaption', 'Lasers', 45, 66)
+shop_label('LaserLevelCaption', 'Level', 95, 66)
+shop_label('LaserCostCaption', 'Price', 150, 66)
 shop_label('RocketsCaption', 'Rockets', 360, 66)
 shop_label('RocketCostCaption', 'Price', 430, 66)
 shop_label('RocketAmountCaption', 'Carried', 535, 66)
 for i in range(1, 6):
     y = 96 + 42 * (i - 1)
     up, down = (i - 2) % 5 + 1, i % 5 + 1
-    shop_icon('Shop\\Laser%d\\Icon' % i, 'ShopLaser%d.xml' % i, 50, y)
-    shop_static('Shop\\Laser%dLevel' % i, 100, y, colour='FF80FF90')
-    shop_static('Shop\\Laser%dCost' % i, 160, y, colour='FFFFE080')
-    shop_button(laser(i), '', 250, y, nav(laser(i), Up=laser(up) if i > 1 else 'Shop\\Buy',
+    shop_icon('Shop\\Laser%d\\Icon' % i, 'ShopLaser%d.xml' % i, 45, y)
+    shop_static('Shop\\Laser%dLevel' % i, 95, y, colour='FF80FF90')
+    shop_static('Shop\\Laser%dCost' % i, 150, y, colour='FFFFE080')
+    shop_button(laser(i), '', 255, y, nav(laser(i), Up=laser(up) if i > 1 else 'Shop\\Buy',
                                           Down=laser(down) if i < 5 else 'Shop\\Armor\\Upgrade',
-                                          Right=minus(i), Left=plus(i)), w=110)
+                                          Right=minus(i), Left=plus(i)), w=100)
     shop_icon('Shop\\Rocket%d\\Icon' % i, 'ShopRocket%d.xml' % i, 360, y)
     shop_static('Shop\\Rocket%dCost' % i, 430, y, colour='FFFFE080')
     shop_button(minus(i), '-', 490, y, nav(minus(i), Up=minus(up) if i > 1 else 'Shop\\Cancel',
@@ -261,19 +261,21 @@ for i in range(1, 6):
     shop_button(plus(i), '+', 580, y, nav(plus(i), Up=plus(up) if i > 1 else 'Shop\\Cancel',
                                            Down=plus(down) if i < 5 else 'Shop\\Battery\\Upgrade',
                                            Left=minus(i), Right=laser(i)), w=34)
+# Prices are centred with room for five digits (the dearest goods at the hardest difficulty)
+# before the buttons beside them.
 y = 312
-shop_icon('Shop\\Armor\\Icon', 'ShopArmor.xml', 50, y)
-shop_static('Shop\\ArmorLevel', 110, y, colour='FF80FF90')
-shop_static('Shop\\ArmorCost', 175, y, colour='FFFFE080')
-shop_button('Shop\\Armor\\Upgrade', 'Upgrade', 250, y,
+shop_icon('Shop\\Armor\\Icon', 'ShopArmor.xml', 45, y)
+shop_static('Shop\\ArmorLevel', 105, y, colour='FF80FF90')
+shop_static('Shop\\ArmorCost', 165, y, colour='FFFFE080')
+shop_button('Shop\\Armor\\Upgrade', 'Upgrade', 255, y,
             nav('Shop\\Armor\\Upgrade', Up=laser(5), Down='Shop\\Armor\\Repair', Right='Shop\\Battery\\Upgrade',
-                Left='Shop\\Battery\\Upgrade'), w=110)
+                Left='Shop\\Battery\\Upgrade'), w=100)
 shop_icon('Shop\\Battery\\Icon', 'ShopBattery.xml', 360, y)
 shop_static('Shop\\BatteryLevel', 420, y, colour='FF80FF90')
-shop_static('Shop\\BatteryCost', 485, y, colour='FFFFE080')
-shop_button('Shop\\Battery\\Upgrade', 'Upgrade', 570, y,
+shop_static('Shop\\BatteryCost', 480, y, colour='FFFFE080')
+shop_button('Shop\\Battery\\Upgrade', 'Upgrade', 565, y,
             nav('Shop\\Battery\\Upgrade', Up=plus(5), Down='Shop\\Cancel', Left='Shop\\Armor\\Upgrade',
-                Right='Shop\\Armor\\Upgrade'), w=100)
+                Right='Shop\\Armor\\Upgrade'), w=90)
 y = 354
 shop_label('HullCaption', 'Hull', 40, y, flags=LEFT)
 shop_piece('ArmorProgress', entity('ArmorProgress', 'The hull bar: cut at the share of the full hull that is left.',
