@@ -248,7 +248,7 @@ catalogue.append(d.finish('Menu Load Game', 'Loading a saved game.'))
 # High scores.
 d = Dialog('HighScores', 'CAIHighScoresDialog', 'HighScores', escape='Main', panel=(320, 250, 560, 380))
 d.label('Title', 'High Scores', 320, 80, font='MenuTitle', colour='FFBFE6FF')
-columns = [10, 50, 260, 400]
+columns = [10, 60, 260, 400]
 # Each column's heading starts where its cells start.
 for name, text, cx in zip(['PlaceHeading', 'NameHeading', 'DifficultyHeading', 'ScoreHeading'],
                           ['Place', 'Name', 'Difficulty', 'Score'], columns):
