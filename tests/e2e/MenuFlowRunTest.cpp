@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GameRun.h"
+#include "support/KeyRecording.h"
 #include "support/XmlFixture.h"
 
 namespace {
@@ -26,84 +27,6 @@ constexpr int kEscape = 1;
 // Gamepad buttons (the game controller's layout).
 constexpr int kPadA = 0, kPadB = 1, kPadDown = 12;
 
-void Put(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// Frame steps of keyboard input: each step holds some keys down and may carry typed text.
-class Recording {
-public:
-    // `count` steps with nothing pressed.
-    Recording& Wait(int count) {
-        for (int i = 0; i < count; ++i)
-            Frame({}, "");
-        return *this;
-    }
-    // A key pressed for one step (with the window's key-down message and its typed text), then
-    // released for `after` steps.
-    Recording& Tap(int scanCode, const std::string& typed = "", int after = 3) {
-        Frame({scanCode}, typed);
-        return Wait(after);
-    }
-    // A key held down for `count` steps.
-    Recording& Hold(int scanCode, int count) {
-        for (int i = 0; i < count; ++i)
-            Frame({scanCode}, "");
-        return *this;
-    }
-    // Each character typed as a key press of its own.
-    Recording& Type(const std::string& text) {
-        for (const char c : text)
-            Tap(kSpace + 100, std::string(1, c), 1); // a key the menus do not use
-        return *this;
-    }
-    // A gamepad button pressed for one step, then released for `after` steps.
-    Recording& Pad(int button, int after = 3) {
-        Frame({}, "", {button});
-        return Wait(after);
-    }
-    // The pointer brought to (x, y) of the 640 x 480 window, resting, then the left button
-    // clicked there.
-    Recording& Click(int x, int y, int after = 3) {
-        for (int i = 0; i < 4; ++i)
-            Frame({}, "", {}, false, x, y);
-        Frame({}, "", {}, true, x, y);
-        for (int i = 0; i < after; ++i)
-            Frame({}, "", {}, false, x, y);
-        return *this;
-    }
-    void Save(const std::string& path) const { std::ofstream(path, std::ios::binary) << m_bytes; }
-
-private:
-    void Frame(const std::vector<int>& keys, const std::string& typed, const std::vector<int>& pads = {},
-               bool click = false, int x = -1, int y = -1) {
-        // The key-down message; the pointer over the window when it is given.
-        m_bytes.push_back(static_cast<char>((keys.empty() ? 0 : 1) | (x >= 0 ? 4 : 0)));
-        for (const int value : {x >= 0 ? x : 0, y >= 0 ? y : 0, x >= 0 ? 640 : 0, x >= 0 ? 480 : 0})
-            Put(m_bytes, static_cast<uint32_t>(value), 4);
-        Put(m_bytes, static_cast<uint32_t>(typed.size()), 2);
-        m_bytes += typed;
-        Put(m_bytes, static_cast<uint32_t>(keys.size()), 2);
-        for (const int key : keys) {
-            Put(m_bytes, static_cast<uint32_t>(key), 2);
-            Put(m_bytes, 0x80, 1);
-        }
-        Put(m_bytes, click ? 1 : 0, 2); // mouse: button 1 at offset 12
-        if (click) {
-            Put(m_bytes, 12, 2);
-            Put(m_bytes, 0x80, 1);
-        }
-        Put(m_bytes, static_cast<uint32_t>(pads.size()), 2); // joystick: buttons from offset 48
-        for (const int button : pads) {
-            Put(m_bytes, static_cast<uint32_t>(48 + button), 2);
-            Put(m_bytes, 0x80, 1);
-        }
-    }
-
-    std::string m_bytes = "VLINPUT1";
-};
-
 class MenuFlowRun : public GameRunTest {
 protected:
     void SetUp() override {
@@ -111,8 +34,8 @@ protected:
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="3"/></Options>)");
     }
     // Skips the intro clip and both pictures, then waits for the main menu to fade in.
-    static Recording ToMainMenu() {
-        Recording r;
+    static KeyRecording ToMainMenu() {
+        KeyRecording r;
         r.Wait(10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Tap(kSpace, "", 10).Wait(40);
         return r;
     }
@@ -124,7 +47,7 @@ protected:
 };
 
 TEST_F(MenuFlowRun, KeyboardAloneGoesFromTheIntroToANewGame) {
-    Recording r = ToMainMenu();
+    KeyRecording r = ToMainMenu();
     r.Tap(kEnter, "\r", 20)                        // New Game
         .Type("Pilox")
         .Tap(kBackspace, "\b", 1)
@@ -151,7 +74,7 @@ size_t Count(const std::string& log, const std::string& text) {
 
 TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
     WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)"); // shots' ends are logged
-    Recording bind = ToMainMenu();
+    KeyRecording bind = ToMainMenu();
     bind.Tap(kDown).Tap(kDown).Tap(kEnter, "\r", 20) // Options, the focus on the music volume
         .Tap(kUp).Tap(kUp).Tap(kEnter, "\r", 20)      // up past Apply to Keyboard
         .Tap(kDown).Tap(kDown).Tap(kDown).Tap(kDown)   // from Left down to Fire laser
@@ -169,7 +92,7 @@ TEST_F(MenuFlowRun, AKeyBoundInTheKeyboardScreenFiresTheLaserAfterARestart) {
         bool fires;
     } triggers[] = {{kF, true}, {kLeftControl, false}};
     for (const auto& trigger : triggers) {
-        Recording flight;
+        KeyRecording flight;
         flight.Wait(30).Hold(trigger.key, 60);
         flight.Save(here.HostFile("flight.vlin"));
         const std::string log = RunLog("--headless --fixed-step --ticks 90 --replay flight.vlin /scene Game.xml");
@@ -217,7 +140,7 @@ TEST_F(MenuFlowRun, AfterAGameOverAnsweredNoTheMenusWorkAndShowOneScreen) {
                       {"ResetScene", "LoadScene(Game.xml)", "LoadScene(WorldInvariants.xml)", "LoadLevel(1,1)",
                        "LoadScene(TestLost.xml)"});
     WriteStarterScene(game, "TestLost", 60, {"LoadScene(GameOver.xml)"});
-    Recording r;
+    KeyRecording r;
     r.Wait(100).Tap(kEscape, "", 60); // "No": the high scores
     r.Save(here.HostFile("over.vlin"));
     const std::string scores = RunLog("--headless --fixed-step --ticks 150 --replay over.vlin /scene TestGame.xml");
@@ -239,7 +162,7 @@ TEST_F(MenuFlowRun, EscapeInEveryPhaseOfAVisitThenPausesTheNextWorld) {
     WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Profiles/Profiles.xml",
                   R"(<Profiles><Profile Name="Ann" iWorld="2" iEpisode="1" iDifficulty="1" sTime="t"/></Profiles>)");
     WriteStarterScene(game, "TestLoad", 2, {"LoadGame(0)"});
-    Recording r;
+    KeyRecording r;
     r.Wait(20).Tap(kEscape, "", 160) // flying in
         .Tap(kEscape, "", 20)        // the shop: closed
         .Tap(kEscape, "", 60)        // flying out
@@ -262,7 +185,7 @@ TEST_F(MenuFlowRun, BehindTheQuitPromptTheGameStandsStill) {
     // once it is closed, it fires.
     WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)"); // shots' ends are logged
     WriteNewGameScene();
-    Recording r;
+    KeyRecording r;
     r.Wait(60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Tap(kEscape, "", 3).Hold(kLeftControl, 60).Wait(5);
     r.Save(here.HostFile("pause.vlin"));
     const std::string log = RunLog("--headless --fixed-step --ticks 200 --replay pause.vlin /scene NewGame.xml");
@@ -277,16 +200,16 @@ TEST_F(MenuFlowRun, BehindTheQuitPromptTheGameStandsStill) {
 TEST_F(MenuFlowRun, TheSecondOfThreeSavedGamesLoadsByKeysAndByClicks) {
     const struct {
         const char* how;
-        void (*pick)(Recording&);
+        void (*pick)(KeyRecording&);
     } ways[] = {
-        {"keys", [](Recording& r) { r.Tap(kDown, "", 5); }},
+        {"keys", [](KeyRecording& r) { r.Tap(kDown, "", 5); }},
         // The second row's name, on its left half where the name is written.
-        {"click", [](Recording& r) { r.Click(120, 174, 5); }},
+        {"click", [](KeyRecording& r) { r.Click(120, 174, 5); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         WriteThreeSavedGames(game); // a loaded game is saved again as the newest
-        Recording r = ToMainMenu();
+        KeyRecording r = ToMainMenu();
         r.Tap(kDown).Tap(kEnter, "\r", 20); // Load Game, the focus on its Load button
         way.pick(r);
         r.Tap(kEnter, "\r", 30);
@@ -300,7 +223,7 @@ TEST_F(MenuFlowRun, TheSecondOfThreeSavedGamesLoadsByKeysAndByClicks) {
 TEST_F(MenuFlowRun, AGamepadStepsTheMenusOnceAndCannotLeaveAGameByAccident) {
     // One Down from New Game is Load Game; A opens it and A loads the newest saved game.
     WriteThreeSavedGames(game);
-    Recording menus;
+    KeyRecording menus;
     menus.Wait(10).Pad(kPadA, 10).Pad(kPadA, 10).Pad(kPadA, 10).Wait(40);
     menus.Pad(kPadDown, 5).Pad(kPadA, 20).Pad(kPadA, 30);
     menus.Save(here.HostFile("pad.vlin"));
@@ -309,7 +232,7 @@ TEST_F(MenuFlowRun, AGamepadStepsTheMenusOnceAndCannotLeaveAGameByAccident) {
 
     // In play B fires a rocket and A the laser: neither brings the quit prompt nor answers it.
     WriteNewGameScene();
-    Recording play;
+    KeyRecording play;
     play.Wait(60).Pad(kPadB, 10).Pad(kPadA, 10).Pad(kPadB, 2).Pad(kPadA, 60);
     play.Save(here.HostFile("play.vlin"));
     log = RunLog("--headless --fixed-step --ticks 160 --replay play.vlin /scene NewGame.xml");

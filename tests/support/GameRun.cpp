@@ -50,7 +50,8 @@ void GameRunTest::WriteUserOptions(const std::string& xml) {
     WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Options.xml", xml);
 }
 
-void GameRunTest::WriteNewGameScene(const std::string& prefixAIs) {
+void GameRunTest::WriteNewGameScene(const std::string& prefixAIs, const std::string& alsoLoad) {
+    const std::string extra = alsoLoad.empty() ? "" : "<sDeathMessage Value=\"LoadScene(" + alsoLoad + ")\"/>";
     WriteXmlAsLbm(game, "Entities/Test/Starter.xml",
                   R"(<Entity Name="Starter" iHitPoints="1"><AIList><PrefixAIList>)" + prefixAIs +
                       R"X(</PrefixAIList><AILifeTime Name="CAIDetonatorLifeTime" iTimer="2">
@@ -58,8 +59,8 @@ void GameRunTest::WriteNewGameScene(const std::string& prefixAIs) {
                 <sDeathMessage Value="LoadScene(Game.xml)"/>
                 <sDeathMessage Value="LoadScene(WorldInvariants.xml)"/>
                 <sDeathMessage Value="LoadLevel(1,1)"/>
-                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>
-            </AILifeTime></AIList></Entity>)X");
+                <sDeathMessage Value="MusicStart(action_world1.ogg,CrossFade)"/>)X" +
+                      extra + "</AILifeTime></AIList></Entity>");
     WriteXmlAsLbm(game, "Scenes/NewGame.xml",
                   R"(<Scene><AllEntities><Entity FileName="Test\Starter.xml"/></AllEntities></Scene>)");
 }

@@ -20,8 +20,9 @@ protected:
     // Options.xml in the per-user folder, as the game reads it at start.
     void WriteUserOptions(const std::string& xml);
     // Loose files beside the group file: "Scenes/NewGame.xml", whose one entity posts, two ticks in,
-    // what the new-game dialog posts (world 1, episode 1). `prefixAIs` are AI rows run before.
-    void WriteNewGameScene(const std::string& prefixAIs = "");
+    // what the new-game dialog posts (world 1, episode 1). `prefixAIs` are AI rows run before;
+    // `alsoLoad`, when given, is a scene loaded into the game once its level is.
+    void WriteNewGameScene(const std::string& prefixAIs = "", const std::string& alsoLoad = "");
     // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
     [[nodiscard]] std::string ReadAllLogs() const;
     // Fails unless every line occurs in `log`, each after the end of the one before.
