@@ -246,6 +246,7 @@ constexpr tArea kQuitQuestion{250, 195, 390, 215};
 constexpr tArea kHelpTitle{270, 80, 370, 110};
 constexpr tArea kTraderTitle{250, 13, 390, 43};
 constexpr tArea kGameOverTitle{230, 175, 410, 205};
+constexpr tArea kGameOverQuestion{240, 228, 400, 242};
 
 TEST_F(ScreenTourRun, MainMenuAndNewGame) {
     Tour tour("");
@@ -254,12 +255,16 @@ TEST_F(ScreenTourRun, MainMenuAndNewGame) {
     Play(tour);
 }
 
-TEST_F(ScreenTourRun, LoadGameListsTheSavesNewestChosen) {
+TEST_F(ScreenTourRun, LoadGameChoosesTheSecondRow) {
     Tour tour("");
     tour.ToMainMenu().Press(kDown, 5).Press(kEnter, 30);
     tour.Look("03-LoadGame", 2,
               {Lit("the title", kLoadGameTitle), {"the newest save chosen", kFirstRowEnd, Highlight, 0.6, 1.0},
                {"no other", kSecondRowEnd, Highlight, 0.0, 0.1}});
+    tour.Press(kDown, 10);
+    tour.Look("04-LoadGameSecondRow", 2,
+              {{"the second save chosen", kSecondRowEnd, Highlight, 0.6, 1.0},
+               {"the newest no longer", kFirstRowEnd, Highlight, 0.0, 0.1}});
     Play(tour);
 }
 
@@ -288,7 +293,7 @@ TEST_F(ScreenTourRun, GameQuitPromptAndHelp) {
     tour.Press(kDown, 5).Press(kEnter, 150);
     tour.Look("09-Game", 0, {{"the hull gauge", kHullGauge, Gauge, 0.5, 1.0}, Dark("no prompt", kQuitQuestion)});
     tour.Press(kEscape, 20).Look("10-QuitPromptOverTheGame", 2, {Lit("the question", kQuitQuestion)});
-    tour.Press(kRight, 5).Press(kRight, 5).Press(kEnter, 30);
+    tour.Press(kRight, 5).Press(kEnter, 30); // from No to Help
     tour.Look("11-Help", 2, {Lit("the title", kHelpTitle)});
     tour.Press(kSpace, 30).Look("12-GameAfterTheHelp", 0, {Dark("no prompt", kQuitQuestion)});
     Play(tour);
@@ -319,6 +324,16 @@ TEST_F(ScreenTourRun, GameOverAnsweredYesPlaysTheEpisodeAgain) {
     tour.Look("16-GameOver", 2, {Lit("the title", kGameOverTitle)});
     tour.Press(kEnter, 150).Look("17-GameOverYes", 0, {{"the hull gauge", kHullGauge, Gauge, 0.5, 1.0},
                                                       Dark("no game over", kGameOverTitle)});
+    Play(tour);
+}
+
+TEST_F(ScreenTourRun, GameOverAnsweredNoShowsTheHighScores) {
+    WriteGameLostAfter(120);
+    Tour tour("/scene NewGame.xml");
+    tour.keys.Wait(160);
+    tour.Press(kRight, 5).Press(kEnter, 60);
+    tour.Look("18-GameOverNo", 2,
+              {Lit("the high scores", kHighScoresTitle), Dark("no game-over question", kGameOverQuestion)});
     Play(tour);
 }
 
