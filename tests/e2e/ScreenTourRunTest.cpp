@@ -198,9 +198,10 @@ protected:
     // Plays the tour and checks each of its screens; the pictures are kept as
     // build/tour/<name>.png whether they pass or not.
     void Play(const Tour& tour) {
-        const std::string shots = game.HostFile("shots");
+        // Paths typed on the command line are taken from where the game is started.
+        const std::string shots = here.HostFile("shots");
         stdfs::create_directories(shots);
-        tour.keys.Save(game.HostFile("tour.vlin"));
+        tour.keys.Save(here.HostFile("tour.vlin"));
         const int last = tour.Screens().empty() ? 1 : tour.Screens().back().tick;
         ASSERT_EQ(Run("--headless --fixed-step --ticks " + std::to_string(last + 1) +
                       " --replay tour.vlin --screenshot shots --every " + std::to_string(kEvery) + " " + tour.Start()),
