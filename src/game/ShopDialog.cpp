@@ -17,6 +17,9 @@
 #include "frontend/FrontendManager.h"
 #include "frontend/ValueControls.h"
 #include "game/GameManager.h"
+#include "input/ActionState.h"
+#include "input/InputControllerManager.h"
+#include "input/InputDeviceManager.h"
 
 namespace {
 
@@ -104,6 +107,20 @@ void DisableEmptyPlaces(size_t used, std::initializer_list<const char*> formats)
             if (auto* button = dynamic_cast<CAIButton*>(FindControlQuiet(id)))
                 button->SetEnabled(false);
         }
+}
+
+// Escape as the game's action record has it: quiet while input is blocked or suppressed, and
+// never the pad's B, which fires rockets in play (a player still firing as the screen comes up
+// would lose the visit; the pad leaves by "Cancel"). An Escape held since the screen came up does
+// not count, as for every dialog.
+[[nodiscard]] bool EscapeActionPressed() {
+    const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
+    const tActionState* actions = controllers ? controllers->GetActionState() : nullptr;
+    if (!actions || !actions->Escape.bPressed)
+        return false;
+    const CInputDeviceKeyboard* keyboard = MenuInput::Keyboard();
+    const CFrontendManager* frontend = CFrontendManager::PeekInstance();
+    return !(keyboard && frontend && frontend->IsHeldOver(*keyboard, kScanEscape));
 }
 
 void SetNumber(const char* format, int index, int64_t value) {
@@ -342,21 +359,17 @@ void CAIShopDialog::Tick() {
         FocusFirstControl();
     }
     HandleEscape();
-    // Once closed, its entity is on the way out: nothing more is bought or refunded.
-    if (entity && entity->IsKilled())
-        return;
-    if (MenuInput::EscapePressed()) {
+    // Escape drops the basket; a button delivered in the same step is still its press (a Buy
+    // then writes the ship's own state back, with the full battery every visit gives).
+    if (EscapeActionPressed()) {
         ReadShipState();
         Close();
-        return;
     }
     for (const tMessage& message : CMessagesBroker::GetInstance().GetCurrentMessages()) {
         if (message.type != eMessageType::ButtonPressed)
             continue;
         HandleButton(message.arguments);
         RefreshControls();
-        if (entity && entity->IsKilled())
-            return;
     }
     if (m_infoTimer > 0)
         --m_infoTimer;

@@ -15,6 +15,7 @@
 #include "frontend/FrontendManager.h"
 #include "input/InputControllerManager.h"
 #include "input/InputDeviceManager.h"
+#include "input/InputSystem.h"
 #include "log/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "sound/MusicManager.h"
@@ -117,7 +118,7 @@ CEntity* FrontendTest::Create(const std::string& file, const std::string& xml) {
 }
 
 void FrontendTest::Tick() {
-    CInputDeviceManager::GetInstance().UpdateAll();
+    UpdateInputFrame(record);
     CFrontendManager::GetInstance().Tick();
     enEntityManager::GetInstance().Tick();
     for (const tMessage& message : CMessagesBroker::GetInstance().GetCurrentMessages())

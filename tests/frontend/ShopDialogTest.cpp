@@ -95,22 +95,26 @@ protected:
             WriteXml(std::string("Entities/") + part + ".xml", FlatChild(part));
         Create("Cursor.xml", R"(<Entity Name="Mouse Cursor" bVisible="false"><AIList/></Entity>)");
         PointAt(630, 470);
-        const std::vector<std::string>& ids = ControlIds();
-        for (size_t k = 0; k < ids.size(); ++k) {
-            const std::string& id = ids[k];
-            const std::string at = std::to_string(GridX(k)) + "," + std::to_string(GridY(k)) + ",0";
-            std::string ai = "<AI Name=\"CAIPosition\" p3Position=\"" + at + "\"/>";
-            const std::vector<std::string> parts =
-                IsButton(id) ? std::vector<std::string>{"Normal.xml", "HighLighted.xml", "Pressed.xml", "Disabled.xml"}
-                             : std::vector<std::string>{"Hit.xml"};
-            if (id == "Shop\\Armor\\Progress")
-                ai += "<AI Name=\"CAIProgress\" sID=\"" + id + "\" sOwnerID=\"Shop\"/>";
-            else
-                ai += std::string("<AI Name=\"") + (IsButton(id) ? "CAIButton" : "CAIStatic") + "\" sID=\"" + id +
-                      "\" sOwnerID=\"Shop\"/>";
-            WriteXml("Entities/C" + std::to_string(k) + ".xml", Entity("C" + std::to_string(k), ai, R"(bTextLabel="true")", parts));
-        }
+        for (size_t k = 0; k < ControlIds().size(); ++k)
+            WriteControl(k, k);
         Ship();
+        // The shop reads Escape from the action record, which the controllers feed.
+        StartControllers();
+    }
+    // The file of control `k`, standing at the place of the grid of control `place`.
+    void WriteControl(size_t k, size_t place) const {
+        const std::string& id = ControlIds()[k];
+        const std::string at = std::to_string(GridX(place)) + "," + std::to_string(GridY(place)) + ",0";
+        std::string ai = "<AI Name=\"CAIPosition\" p3Position=\"" + at + "\"/>";
+        const std::vector<std::string> parts =
+            IsButton(id) ? std::vector<std::string>{"Normal.xml", "HighLighted.xml", "Pressed.xml", "Disabled.xml"}
+                         : std::vector<std::string>{"Hit.xml"};
+        if (id == "Shop\\Armor\\Progress")
+            ai += "<AI Name=\"CAIProgress\" sID=\"" + id + "\" sOwnerID=\"Shop\"/>";
+        else
+            ai += std::string("<AI Name=\"") + (IsButton(id) ? "CAIButton" : "CAIStatic") + "\" sID=\"" + id +
+                  "\" sOwnerID=\"Shop\"/>";
+        WriteXml("Entities/C" + std::to_string(k) + ".xml", Entity("C" + std::to_string(k), ai, R"(bTextLabel="true")", parts));
     }
     void TearDown() override {
         FrontendTest::TearDown();
@@ -171,12 +175,12 @@ protected:
     static bool Enabled(const std::string& id) {
         return static_cast<CAIButton*>(Control(id))->GetState() != CAIButton::Disabled;
     }
-    // Points at the middle of a control of the grid.
-    void Hover(const std::string& id) {
+    static size_t IndexOf(const std::string& id) {
         const std::vector<std::string>& ids = ControlIds();
-        const size_t k = static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
-        PointAt(GridX(k), GridY(k));
+        return static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
     }
+    // Points at the middle of a control of the grid.
+    void Hover(const std::string& id) { PointAt(GridX(IndexOf(id)), GridY(IndexOf(id))); }
 
     // The shop's entity is still there (it goes at the end of the tick that closes it).
     [[nodiscard]] bool IsOpen() const {
@@ -399,6 +403,68 @@ TEST_F(ShopDialogTest, CancelEscapeAndResetDropTheBasket) {
         EXPECT_EQ(Broker("Zevezodoz\\State\\Rockets\\Rocket3\\iNumber"), 0) << leave;
         CloseShop();
     }
+}
+
+TEST_F(ShopDialogTest, OnlyAFreshEscapeFromTheKeyboardLeaves) {
+    // Leaving drops the basket and the visit: a press that is not the player's fresh Escape
+    // must not do it.
+    enum class eHow { Escape, PadB, StepWithoutInput, HeldFromBeforeTheScreenShowed };
+    const struct {
+        const char* name;
+        eHow how;
+        bool leaves;
+    } cases[] = {
+        {"Escape", eHow::Escape, true},
+        {"the pad's B, which fires rockets in play", eHow::PadB, false},
+        {"Escape in a step the game asked to run without input", eHow::StepWithoutInput, false},
+        {"Escape pressed while the screen waited to show", eHow::HeldFromBeforeTheScreenShowed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Ticks(2);
+        switch (c.how) {
+        case eHow::Escape:
+            Key(kScanEscape, true);
+            break;
+        case eHow::PadB:
+            backend->SetJoystickButton(MenuInput::kPadB, true);
+            break;
+        case eHow::StepWithoutInput:
+            record.bSuppressInput = true;
+            Key(kScanEscape, true);
+            break;
+        case eHow::HeldFromBeforeTheScreenShowed:
+            m_shop->bVisible = false;
+            m_shop->UpdateVisibility();
+            Key(kScanEscape, true);
+            Tick();
+            m_shop->bVisible = true;
+            m_shop->UpdateVisibility();
+            break;
+        }
+        Ticks(3);
+        EXPECT_EQ(IsOpen(), !c.leaves);
+        EXPECT_EQ(GetBroker().GetBoolSubParameterDefault("Game\\bShopClosed", false), c.leaves);
+        backend->ClearAll();
+        CloseShop();
+    }
+}
+
+TEST_F(ShopDialogTest, AButtonDeliveredWithEscapeIsStillPressed) {
+    // Escape drops the basket; the Buy delivered in the same step then buys nothing but still
+    // gives the full battery of every visit.
+    Open();
+    Press("Shop\\Laser2\\Buy");
+    tMessage buy;
+    buy.type = eMessageType::ButtonPressed;
+    buy.arguments = "Shop\\Buy";
+    CMessagesBroker::GetInstance().PostMessage(buy);
+    Tap(kScanEscape);
+    EXPECT_FALSE(IsOpen());
+    EXPECT_EQ(Broker("Zevezodoz\\Weapons\\iEnergy"), 300);
+    EXPECT_EQ(Broker("Zevezodoz\\Score\\iMoney"), 1000);
+    EXPECT_EQ(Broker("Zevezodoz\\State\\Lasers\\Laser2\\iLevel"), 0);
 }
 
 TEST_F(ShopDialogTest, HiddenWhileFlyingInThenDrivenByKeysWithTheCursorShown) {
