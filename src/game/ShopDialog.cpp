@@ -505,15 +505,18 @@ void CAIShopDialog::UpdateHoverInfo() {
         std::snprintf(id, sizeof id, format, number);
         return IsUnderMouse(id);
     };
-    for (int i = 1; i <= kScreenSlots; ++i) {
+    // Every icon of a kind is tested before that kind's buttons: where a screen lays an icon over
+    // a button, the icon is described.
+    for (int i = 1; i <= kScreenSlots; ++i)
         if (under("Shop\\Laser%i\\Icon", i))
             return ShowHover(eHover::LaserIcon, i - 1);
+    for (int i = 1; i <= kScreenSlots; ++i)
         if (under("Shop\\Laser%i\\Buy", i))
             return ShowHover(eHover::LaserBuy, i - 1);
-    }
-    for (int i = 1; i <= kScreenSlots; ++i) {
+    for (int i = 1; i <= kScreenSlots; ++i)
         if (under("Shop\\Rocket%i\\Icon", i))
             return ShowHover(eHover::RocketIcon, i - 1);
+    for (int i = 1; i <= kScreenSlots; ++i) {
         if (under("Shop\\Rocket%i+", i))
             return ShowHover(eHover::RocketAdd, i - 1);
         if (under("Shop\\Rocket%i-", i))

@@ -518,4 +518,25 @@ TEST_F(ShopDialogTest, HoverTextsDescribeTheControlUnderTheMouse) {
     }
 }
 
+TEST_F(ShopDialogTest, WhereControlsOverlapTheIconsAreDescribedFirst) {
+    // Each icon moved onto a button of a lower place: every icon of a kind is tested before the
+    // buttons of that kind.
+    const struct {
+        const char* icon;
+        const char* button;
+        const char* text;
+    } cases[] = {
+        {"Shop\\Laser2\\Icon", "Shop\\Laser1\\Buy", "Damage/Energy consumption of one shot = 50/50 units"},
+        {"Shop\\Rocket2\\Icon", "Shop\\Rocket1+", "Swarm missile. Damage = 120 units"},
+    };
+    for (const auto& c : cases)
+        WriteControl(IndexOf(c.icon), IndexOf(c.button));
+    Open();
+    for (const auto& c : cases) {
+        Hover(c.button);
+        Ticks(2);
+        EXPECT_EQ(Text("Shop\\Info"), c.text) << c.icon;
+    }
+}
+
 } // namespace
