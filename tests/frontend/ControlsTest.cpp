@@ -135,6 +135,40 @@ TEST_F(ControlsTest, FocusPassesOverButtonsThatCannotTakeIt) {
     EXPECT_EQ(Frontend().GetActiveControlID(), "End");
 }
 
+TEST_F(ControlsTest, TheFocusFollowsThePointerOffAButtonButNotAwayFromKeys) {
+    // Where the focus came from, whether the pointer then passes over the button, and whether
+    // the button still holds the focus with the pointer away from it.
+    const struct {
+        const char* name;
+        bool byKeys;
+        bool pointerPasses;
+        bool keepsFocus;
+    } cases[] = {
+        {"given by the pointer, the pointer moves off", false, true, false},
+        {"given by keys, the pointer rests elsewhere", true, false, true},
+        {"given by keys, the pointer crosses the button and leaves", true, true, false},
+    };
+    CAIButton* b = AddButton("B");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frontend().DeactivateActiveControl();
+        PointAt(600, 460);
+        Ticks(2);
+        if (c.byKeys) {
+            ASSERT_TRUE(Frontend().ActivateControl("B"));
+        }
+        if (c.pointerPasses) {
+            PointAt(100, 100);
+            Ticks(2); // hovered (hits of the previous tick)
+            ASSERT_EQ(Frontend().GetActiveControlID(), "B");
+            PointAt(600, 460);
+        }
+        Ticks(3);
+        EXPECT_EQ(Frontend().GetActiveControlID(), c.keepsFocus ? "B" : "");
+        EXPECT_EQ(b->GetState(), c.keepsFocus ? CAIButton::HighLighted : CAIButton::Normal);
+    }
+}
+
 TEST_F(ControlsTest, ClickFiresOnReleaseOverTheButtonKeyOnPress) {
     CAIButton* b = AddButton("B");
     Frontend().DeactivateActiveControl();

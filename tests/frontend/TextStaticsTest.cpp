@@ -69,25 +69,35 @@ TEST_F(TextStaticsTest, KeyBindingsTextNamesThePlayersOwnControls) {
 
 TEST_F(TextStaticsTest, ScrollingTextSpawnsOneRowATickAtMostAndDiesWhenDone) {
     WriteXml("Entities/Row.xml", R"(<Entity Name="Row" bTextLabel="true"><AIList><AIPhysics Name="CAINoPhysics"/></AIList></Entity>)");
-    CEntity* credits = Create(
-        "Credits.xml",
-        Entity("Credits",
-               R"(<AI Name="CAIScrollingTextStatic" sID="Credits" fRowsIndent="0.5" fScrollSpeed="20" fScaleHeaderHeight="0" )"
-               R"(fScaleFooterHeight="0" p3LeftUpCorner="0,0,0" p3RightDownCorner="100,60,0" sTextTemplateXml="Row.xml">)"
-               R"(<Text><R Value="One"/><R Value="Two"/><R Value="Three"/></Text></AI>)"));
-    std::vector<int> rows;
-    for (int t = 0; t < 8; ++t) {
-        Tick();
-        int count = 0;
-        for (CEntity* row = credits->GetFirstChild(); row; row = row->GetNextSibling(), ++count)
-            EXPECT_FALSE(std::isnan(row->localMatrix.GetTranslation().y));
-        rows.push_back(count);
+    // Spawn intervals of 0, 1 and below 0 ticks (row spacing over speed): each row still gets a
+    // tick of its own instead of all rows starting on top of each other.
+    const struct {
+        const char* indent;
+        const char* speed;
+    } cases[] = {{"0.5", "20"}, {"20", "20"}, {"-5", "20"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.indent) + " / " + c.speed);
+        CEntity* credits = Create(
+            "Credits.xml",
+            Entity("Credits",
+                   std::string(R"(<AI Name="CAIScrollingTextStatic" sID="Credits" fRowsIndent=")") + c.indent +
+                       R"(" fScrollSpeed=")" + c.speed + R"(" fScaleHeaderHeight="0" )"
+                       R"(fScaleFooterHeight="0" p3LeftUpCorner="0,0,0" p3RightDownCorner="100,60,0" sTextTemplateXml="Row.xml">)"
+                       R"(<Text><R Value="One"/><R Value="Two"/><R Value="Three"/></Text></AI>)"));
+        std::vector<int> rows;
+        for (int t = 0; t < 8; ++t) {
+            Tick();
+            int count = 0;
+            for (CEntity* row = credits->GetFirstChild(); row; row = row->GetNextSibling(), ++count)
+                EXPECT_FALSE(std::isnan(row->localMatrix.GetTranslation().y));
+            rows.push_back(count);
+        }
+        EXPECT_EQ(rows[0], 1);
+        EXPECT_EQ(rows[1], 2);
+        EXPECT_EQ(rows[2], 3);
+        Ticks(10);
+        EXPECT_FALSE(enEntityManager::GetInstance().IsEntityPresent(credits));
     }
-    EXPECT_EQ(rows[0], 1);
-    EXPECT_EQ(rows[1], 2);
-    EXPECT_EQ(rows[2], 3);
-    Ticks(10);
-    EXPECT_FALSE(enEntityManager::GetInstance().IsEntityPresent(credits));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FrontendFixture.h"
 #include "data/Broker.h"
 #include "entities/Entity.h"
+#include "frontend/FrontendInput.h"
 #include "frontend/FrontendManager.h"
 #include "input/InputDeviceManager.h"
 
@@ -66,6 +67,44 @@ TEST_F(ValueControlsTest, SliderDragWritesTheValueAndAZeroRangeStaysAtItsMinimum
     Click(false);
     Tick();
     EXPECT_FALSE(slider->IsDragging());
+}
+
+TEST_F(ValueControlsTest, ASliderTakesTheFocusAndStepsByArrowsAndTheGamepad) {
+    // Without a mouse the volumes are set by the arrows or the pad, a twentieth of the range a
+    // press.
+    GetBroker().SetFloatSubParameter("Value", 50.0f);
+    CAISlider* slider = AddSlider(R"(sBrokerValue="Value")");
+    Ticks(3);
+    const struct {
+        const char* name;
+        bool pad;
+        int code;
+        float value;
+    } cases[] = {
+        {"Right", false, kScanRight, 55.0f},
+        {"Left", false, kScanLeft, 45.0f},
+        {"pad right", true, MenuInput::kPadDpadRight, 55.0f},
+        {"pad left", true, MenuInput::kPadDpadLeft, 45.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        slider->SetValue(50.0f);
+        GetBroker().SetFloatSubParameter("Value", 50.0f);
+        ASSERT_TRUE(CFrontendManager::GetInstance().ActivateControl("S"));
+        Tick();
+        if (c.pad)
+            backend->SetJoystickButton(c.code, true);
+        else
+            Key(c.code, true);
+        Tick();
+        backend->ClearAll();
+        Tick();
+        EXPECT_FLOAT_EQ(slider->GetValue(), c.value);
+        float stored = 0.0f;
+        ASSERT_TRUE(GetBroker().GetFloatSubParameter("Value", stored));
+        EXPECT_FLOAT_EQ(stored, c.value);
+        EXPECT_EQ(CFrontendManager::GetInstance().GetActiveControlID(), "S");
+    }
 }
 
 TEST_F(ValueControlsTest, DegenerateSlidersNeverWriteNaN) {
