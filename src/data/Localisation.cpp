@@ -7,6 +7,34 @@
 #include "data/XmlCache.h"
 #include "log/DebugLog.h"
 
+namespace {
+
+// Fills the one "%d" (or "%i") of `format` with `number`; false when the format holds any other
+// conversion or none.
+bool FillNumber(std::string_view format, int number, std::string& out) {
+    out.clear();
+    bool filled = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+            continue;
+        }
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        ++i;
+        if (next == '%') {
+            out += '%';
+        } else if ((next == 'd' || next == 'i') && !filled) {
+            out += std::to_string(number);
+            filled = true;
+        } else {
+            return false;
+        }
+    }
+    return filled;
+}
+
+} // namespace
+
 CLocalisation::CLocalisation() {
     Load();
 }
@@ -73,4 +101,11 @@ const char* CLocalisation::Translate(const char* key) {
 std::string CLocalisation::Translate(const std::string& key) {
     const tEntry* entry = Find(key);
     return entry ? entry->local : key;
+}
+
+std::string CLocalisation::TranslateNumber(const char* format, int number) {
+    std::string text;
+    if (!FillNumber(Translate(format), number, text))
+        (void)FillNumber(format, number, text);
+    return text;
 }

@@ -24,6 +24,9 @@ public:
     // entry found moves to the front, so the texts of the current screen are found first.
     [[nodiscard]] const char* Translate(const char* key);
     [[nodiscard]] std::string Translate(const std::string& key);
+    // The translation of `format` with its one "%d" (or "%i") filled with `number`. Translations
+    // are data and never reach printf: one with any other conversion gives way to `format`.
+    [[nodiscard]] std::string TranslateNumber(const char* format, int number);
 
     [[nodiscard]] size_t GetEntryCount() const noexcept { return m_entries.size(); }
 

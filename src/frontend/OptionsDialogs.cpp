@@ -127,11 +127,9 @@ void CAIOptionsDialog::RefreshLabels() {
         std::snprintf(text, sizeof text, "%d x %d", mode.width, mode.height);
         SetControlText("Options\\Resolution", text);
         // Displays that do not tell their rate list it as 0.
-        if (mode.refreshRate > 0)
-            std::snprintf(text, sizeof text, CLocalisation::GetInstance().Translate("%d Hz"), mode.refreshRate);
-        else
-            std::snprintf(text, sizeof text, "%s", CLocalisation::GetInstance().Translate("Unknown"));
-        SetControlText("Options\\Frequency", text);
+        SetControlText("Options\\Frequency", mode.refreshRate > 0
+                                                  ? CLocalisation::GetInstance().TranslateNumber("%d Hz", mode.refreshRate)
+                                                  : CLocalisation::GetInstance().Translate(std::string("Unknown")));
     } else {
         SetControlText("Options\\Resolution", "");
         SetControlText("Options\\Frequency", "");

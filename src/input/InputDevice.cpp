@@ -34,38 +34,10 @@ int ButtonCount(eInputDeviceKind kind) {
     return 0;
 }
 
-// Fills the one "%d" (or "%i") of a translated format with `number`. The format comes from a
-// data file, so it is never handed to printf: any other conversion makes it unusable and the
-// untranslated format is used instead.
-bool FillNumber(const std::string& format, int number, std::string& out) {
-    out.clear();
-    bool filled = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            out += format[i];
-            continue;
-        }
-        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-        ++i;
-        if (next == '%') {
-            out += '%';
-        } else if ((next == 'd' || next == 'i') && !filled) {
-            out += std::to_string(number);
-            filled = true;
-        } else {
-            return false;
-        }
-    }
-    return filled;
-}
-
 constexpr const char* kButtonFormat = "Button %d";
 
 std::string ButtonDisplayName(int number) {
-    std::string name;
-    if (!FillNumber(CLocalisation::GetInstance().Translate(std::string(kButtonFormat)), number, name))
-        FillNumber(kButtonFormat, number, name);
-    return name;
+    return CLocalisation::GetInstance().TranslateNumber(kButtonFormat, number);
 }
 
 } // namespace

@@ -140,6 +140,10 @@ TEST_F(DialogsTest, OptionsShowTheRefreshRateOnlyWhenTheDisplayTellsIt) {
                         R"(bTextLabel="true")"));
         subs.push_back(std::string(name) + ".xml");
     }
+    // A translation is data: one whose format would read the rate as a text gives way to the
+    // key's own format instead of reaching printf.
+    WriteXml("Localisation.xml", R"(<Localisation><Translator String="%d Hz" LocalString="%s Hz"/>)"
+                                 R"(<Translator String="Unknown" LocalString="Inconnue"/></Localisation>)");
     Create("Options.xml", Entity("Options", R"(<AI Name="CAIOptionsDialog" sID="Options"/>)", "", subs));
     tFrontendAppHooks& hooks = GetFrontendAppHooks();
     hooks.GetCurrentDisplay = [](tDisplayMode& mode, bool& windowed) {
@@ -153,7 +157,7 @@ TEST_F(DialogsTest, OptionsShowTheRefreshRateOnlyWhenTheDisplayTellsIt) {
         const char* resolution;
         const char* frequency;
     } cases[] = {
-        {[] { return std::vector<tDisplayMode>{{1280, 800, 0, 32, 1}}; }, "1280 x 800", "Unknown"},
+        {[] { return std::vector<tDisplayMode>{{1280, 800, 0, 32, 1}}; }, "1280 x 800", "Inconnue"},
         {[] { return std::vector<tDisplayMode>{{800, 600, 75, 32, 1}}; }, "800 x 600", "75 Hz"},
     };
     for (const auto& c : cases) {
