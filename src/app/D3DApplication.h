@@ -28,6 +28,7 @@ struct tRunOptions {
     int tickLimit = 0;      // > 0: close the window after that many ticks
     std::string recordFile; // the input of every frame step written here
     std::string replayFile; // the input of every frame step read from here, not the devices
+    std::string statsFile;  // one line of statistics per episode appended here
     std::string screenshotFolder;
     int screenshotEvery = 0;
     bool autopilot = false;      // the built-in player drives the input

@@ -15,6 +15,7 @@
 #include "frontend/FrontendManager.h"
 #include "game/GameEntityHooks.h"
 #include "game/GameManager.h"
+#include "game/GameStats.h"
 #include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "game/ZevezodozInputController.h"
@@ -203,6 +204,8 @@ void CMyD3DApplication::InstallFrontendHooks() {
 }
 
 HResult CMyD3DApplication::ShutdownApplication() {
+    // An episode still being played is written, marked as cut short, while its state is there.
+    CGameStats::DestroyInstance();
     gaGameManager& game = gaGameManager::GetInstance();
     game.SaveProfiles();
     game.SaveHighScores();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/MyD3DApplication.h"
+#include "game/GameStats.h"
 #include "log/ExternalDebug.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -27,6 +28,7 @@ const char* const kUsage =
     "  --every N         screenshot interval in ticks (default 30)\n"
     "  --record FILE     write the input of every frame step to FILE\n"
     "  --replay FILE     play the input of every frame step back from FILE\n"
+    "  --stats FILE      append one line of numbers (JSON) per episode played to FILE\n"
     "  --autopilot [cadet|pilot|ace]\n"
     "                    a built-in player plays through the menus and the game (a new game at\n"
     "                    the difficulty named, pilot when none is)\n"
@@ -63,6 +65,12 @@ std::string CheckRunPaths(const tRunOptions& options) {
     }
     if (!options.recordFile.empty() && !fs::is_directory(folderOf(options.recordFile), error))
         return "--record: the folder " + folderOf(options.recordFile).string() + " does not exist";
+    if (!options.statsFile.empty()) {
+        if (fs::is_directory(options.statsFile, error))
+            return "--stats: " + options.statsFile + " is a folder";
+        if (!fs::is_directory(folderOf(options.statsFile), error))
+            return "--stats: the folder " + folderOf(options.statsFile).string() + " does not exist";
+    }
     if (!options.replayFile.empty() && !fs::is_regular_file(options.replayFile, error))
         return "--replay: there is no file " + options.replayFile;
     if (!options.replayFile.empty() && options.autopilot)
@@ -85,7 +93,8 @@ void MakeAbsolute(std::string& path) {
 // started from (another folder, a link, a desktop entry): it moves there, as a shortcut starts
 // a game in its folder. Our own paths are made absolute first.
 void EnterGameFolder(tRunOptions& options) {
-    for (std::string* path : {&options.screenshotFolder, &options.recordFile, &options.replayFile})
+    for (std::string* path :
+         {&options.screenshotFolder, &options.recordFile, &options.replayFile, &options.statsFile})
         MakeAbsolute(*path);
     const std::string folder = FileSystem::GetExecutableFolder();
     std::string error;
@@ -155,15 +164,16 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(arg, "--cheat") == 0) {
             options.autopilot = options.cheat = true;
         } else if (std::strcmp(arg, "--screenshot") == 0 || std::strcmp(arg, "--record") == 0 ||
-                   std::strcmp(arg, "--replay") == 0) {
+                   std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--stats") == 0) {
+            const bool folder = std::strcmp(arg, "--screenshot") == 0;
             if (!hasValue) {
-                std::fprintf(stderr, "VoidLancer: %s needs a %s\n\n%s", arg,
-                             arg[2] == 's' ? "folder" : "file", kUsage);
+                std::fprintf(stderr, "VoidLancer: %s needs a %s\n\n%s", arg, folder ? "folder" : "file", kUsage);
                 return 2;
             }
-            std::string& target = arg[2] == 's'   ? options.screenshotFolder
-                                  : arg[4] == 'c' ? options.recordFile
-                                                  : options.replayFile;
+            std::string& target = folder                                ? options.screenshotFolder
+                                  : std::strcmp(arg, "--record") == 0 ? options.recordFile
+                                  : std::strcmp(arg, "--stats") == 0  ? options.statsFile
+                                                                      : options.replayFile;
             target = argv[++i];
         } else {
             AppendArgument(commandLine, arg);
@@ -177,6 +187,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     EnterGameFolder(options);
+    if (!options.statsFile.empty()) {
+        std::string error;
+        if (!CGameStats::GetInstance().Open(options.statsFile, error)) {
+            std::fprintf(stderr, "VoidLancer: --stats: cannot open %s (%s)\n", options.statsFile.c_str(),
+                         error.c_str());
+            CGameStats::DestroyInstance();
+            return 2;
+        }
+    }
 
     // Before SDL starts, which leaves handlers it finds in place.
     Process::CatchTerminationSignals();
@@ -194,6 +213,8 @@ int main(int argc, char** argv) {
         std::fputs("VoidLancer: could not start on this display; try --headless\n", stderr);
     }
     app.ReleaseInstance();
+    // Normally closed by the game's shutdown; a start that failed closes it here.
+    CGameStats::DestroyInstance();
     // The shared block of the call-stack viewer is removed with it.
     CExternalDebug::DestroyInstance();
     return exitCode;

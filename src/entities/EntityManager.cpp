@@ -11,6 +11,7 @@
 #include "data/XmlCache.h"
 #include "entities/CameraManager.h"
 #include "entities/Entity.h"
+#include "entities/GameSeam.h"
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/TransformBehaviours.h"
@@ -347,9 +348,11 @@ void enEntityManager::Tick() {
     CMessagesBroker::GetInstance().DeliverNext();
 
     if (!newEntities.empty()) {
-        for (CEntity* entity : newEntities)
+        for (CEntity* entity : newEntities) {
             if (entity->ownHitGroups != 0)
                 hitEntities.push_back(entity);
+            CountEnteringFighter(*entity);
+        }
         activeEntities.insert(activeEntities.end(), newEntities.begin(), newEntities.end());
         newEntities.clear();
     }
@@ -376,6 +379,16 @@ void enEntityManager::Tick() {
     enHitManager& hits = enHitManager::GetInstance();
     hits.DetectHits(hitEntities);
     hits.DetectMouseHits(activeEntities);
+}
+
+void enEntityManager::CountEnteringFighter(const CEntity& entity) {
+    constexpr uint32_t kEnemyShots = HitGroup::EnemyLaser | HitGroup::EnemyRocket;
+    // Whole shots, as whole enemies: parts of a larger shot come with it.
+    const CEntity* parent = entity.GetParent();
+    if (IsWholeEnemy(entity))
+        ReportFightEvent(eFightEvent::EnemyEntered);
+    else if ((entity.ownHitGroups & kEnemyShots) && !(parent && (parent->ownHitGroups & kEnemyShots)))
+        ReportFightEvent(eFightEvent::EnemyShot);
 }
 
 void enEntityManager::RemoveKilled(std::vector<CEntity*>& list) {

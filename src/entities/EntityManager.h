@@ -113,6 +113,8 @@ protected:
 private:
     void LoadCatalogue();
     void RemoveKilled(std::vector<CEntity*>& list);
+    // Tells the game's statistics of an enemy or an enemy shot entering play.
+    static void CountEnteringFighter(const CEntity& entity);
     void SortForRendering();
     int ForwardDeviceEvent(eDeviceEvent event);
     [[nodiscard]] static std::string FindGeometryFile(const std::string& path);

@@ -1,5 +1,8 @@
 #include "entities/GameSeam.h"
 
+#include "entities/Entity.h"
+#include "entities/HitManager.h"
+
 namespace {
 tEntityGameHooks s_hooks;
 }
@@ -23,4 +26,14 @@ void AwardScore(int32_t points) {
 
 bool IsPlayerFiring() {
     return s_hooks.IsFireHeld && s_hooks.IsFireHeld();
+}
+
+void ReportFightEvent(eFightEvent event) {
+    if (s_hooks.CountFightEvent)
+        s_hooks.CountFightEvent(event);
+}
+
+bool IsWholeEnemy(const CEntity& entity) noexcept {
+    const CEntity* parent = entity.GetParent();
+    return (entity.ownHitGroups & HitGroup::Enemy) && !(parent && (parent->ownHitGroups & HitGroup::Enemy));
 }

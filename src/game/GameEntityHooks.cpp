@@ -2,6 +2,7 @@
 
 #include "entities/GameSeam.h"
 #include "game/GameManager.h"
+#include "game/GameStats.h"
 #include "game/LevelManager.h"
 #include "input/InputControllerManager.h"
 #include "render/LightManager.h"
@@ -24,5 +25,9 @@ void InstallGameEntityHooks() {
         const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
         const tActionState* actions = controllers ? controllers->GetActionState() : nullptr;
         return actions && (actions->Shoot.bDown || actions->MouseShoot.bDown || actions->JoystickShoot.bDown);
+    };
+    hooks.CountFightEvent = [](eFightEvent event) {
+        if (CGameStats* stats = CGameStats::Active())
+            stats->CountFightEvent(event);
     };
 }

@@ -11,6 +11,7 @@
 #include "data/Xml.h"
 #include "entities/EntityManager.h"
 #include "entities/HitManager.h"
+#include "game/GameStats.h"
 #include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "input/InputControllerManager.h"
@@ -70,6 +71,8 @@ gaGameManager::gaGameManager() = default;
 gaGameManager::~gaGameManager() = default;
 
 void gaGameManager::StopGame() {
+    if (CGameStats* stats = CGameStats::Active())
+        stats->EndEpisode("stopped");
     m_world = -1;
     m_episode = -1;
     m_shopRunning = false;
@@ -113,6 +116,9 @@ void gaGameManager::Tick() {
     // Past the last world there is no game to advance (a finished game shows its screen).
     if (m_world < 1 || m_world > kLastWorld || m_episode == -1 || m_splashHold)
         return;
+    CGameStats* stats = CGameStats::Active();
+    if (stats && !m_shopRunning)
+        stats->TickInPlay();
     if (m_shopRunning) {
         if (GetBroker().GetBoolSubParameterDefault("Game\\bVendorFinished", false) && !LeaveShop())
             return;
@@ -162,6 +168,8 @@ void gaGameManager::HandleLoadLevel(std::string_view arguments) {
     }
     m_world = world;
     m_episode = episode;
+    if (CGameStats* stats = CGameStats::Active())
+        stats->BeginEpisode(m_world, m_episode, m_difficulty);
     if (m_world > 1 || m_episode > 1)
         RecordProgress();
     (void)CSceneManager::GetInstance().LoadScene("NewLevel.xml");
@@ -238,6 +246,8 @@ void gaGameManager::EndInFinishedGame() {
 }
 
 bool gaGameManager::FinishEpisode() {
+    if (CGameStats* stats = CGameStats::Active())
+        stats->EndEpisode("cleared");
     const int playedWorld = m_world;
     if (++m_episode > kEpisodesPerWorld) {
         m_episode = 1;
@@ -274,6 +284,8 @@ bool gaGameManager::LeaveShop() {
         (void)CSceneManager::GetInstance().LoadScene("NextWorld.xml");
     }
     (void)CLevelManager::GetInstance().LoadLevel(m_world, m_episode);
+    if (CGameStats* stats = CGameStats::Active())
+        stats->BeginEpisode(m_world, m_episode, m_difficulty);
     RecordProgress();
     (void)CSceneManager::GetInstance().LoadScene("NewLevel.xml");
     StartMusic("action_world%i.ogg", m_world);
@@ -306,6 +318,8 @@ void gaGameManager::AddScore(int32_t points) {
     value = 0;
     (void)score->GetIntSubParameter("iMoney", value);
     score->SetIntSubParameter("iMoney", SaturatingAdd(value, points));
+    if (CGameStats* stats = CGameStats::Active())
+        stats->CountMoneyEarned(points);
 }
 
 void gaGameManager::AddHighScore() {
@@ -377,6 +391,8 @@ bool gaGameManager::HasSavedGame(std::string_view playerName) const {
 void gaGameManager::LoadSavedGame(int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_savedGames.size())
         return;
+    if (CGameStats* stats = CGameStats::Active())
+        stats->EndEpisode("stopped");
     const enXml& record = *m_savedGames[static_cast<size_t>(index)];
     (void)record.GetIntAttribute("iWorld", m_world);
     (void)record.GetIntAttribute("iEpisode", m_episode);

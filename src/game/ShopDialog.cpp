@@ -17,6 +17,7 @@
 #include "frontend/FrontendManager.h"
 #include "frontend/ValueControls.h"
 #include "game/GameManager.h"
+#include "game/GameStats.h"
 #include "input/ActionState.h"
 #include "input/InputControllerManager.h"
 #include "input/InputDeviceManager.h"
@@ -270,6 +271,10 @@ void CAIShopDialog::WriteShipState() const {
         broker.SetIntSubParameter("Zevezodoz\\HitPoints\\iAdditionalHPs", m_basket.repairAmount);
     broker.SetIntSubParameter("Zevezodoz\\Weapons\\iEnergy", m_basket.maxEnergy);
     broker.SetIntSubParameter("Zevezodoz\\Weapons\\iMaxEnergy", m_basket.maxEnergy);
+    int moneyBefore = m_basket.money;
+    (void)broker.GetIntSubParameter("Zevezodoz\\Score\\iMoney", moneyBefore);
+    if (CGameStats* stats = CGameStats::Active())
+        stats->CountMoneySpent(moneyBefore - m_basket.money);
     broker.SetIntSubParameter("Zevezodoz\\Score\\iMoney", m_basket.money);
 }
 

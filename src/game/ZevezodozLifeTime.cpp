@@ -12,6 +12,7 @@
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/Lifetime.h"
+#include "game/GameStats.h"
 #include "game/SceneManager.h"
 #include "log/DebugLog.h"
 #include "sound/MusicManager.h"
@@ -52,6 +53,10 @@ float BoxVolume(const Box3& box) {
 }
 
 } // namespace
+
+const char* CAIZevezodozLifeTime::GetPartName(int index) noexcept {
+    return index >= 0 && index < kPartCount ? kParts[index].name : "";
+}
 
 CAIZevezodozLifeTime::CAIZevezodozLifeTime(const enXml& node) : CAIDefaultLifeTime(node) {
     std::string list;
@@ -151,8 +156,13 @@ void CAIZevezodozLifeTime::UpdateParts(enXml& hitPoints, bool resetParts, bool i
             hitPoints.SetIntSubParameter(kParts[i].full, part->initialHitPoints);
         }
         // Immortal: this tick's damage is undone.
-        if (immortal)
+        if (immortal) {
             hitPoints.GetIntSubParameter(kParts[i].name, part->hitPoints);
+        } else if (CGameStats* stats = CGameStats::Active(); stats && !resetParts) {
+            int before = part->hitPoints;
+            hitPoints.GetIntSubParameter(kParts[i].name, before);
+            stats->CountShipDamage(i, before - part->hitPoints);
+        }
         if (healPool > 0 && part->hitPoints < part->initialHitPoints) {
             const int heal = std::min(part->initialHitPoints - part->hitPoints, healPool);
             part->hitPoints += heal;
@@ -180,9 +190,15 @@ void CAIZevezodozLifeTime::Die(const enXml& state) {
     entity->Kill();
     entity->SpawnList(m_deathParticles);
     GetMusicManager().PlaySoundList(m_deathSounds);
+    CGameStats* stats = CGameStats::Active();
+    if (stats)
+        stats->CountLifeLost();
     // Fewer than no lives is no life at all.
-    if (ReadInt(state, "iLives") <= 0)
+    if (ReadInt(state, "iLives") <= 0) {
+        if (stats)
+            stats->EndEpisode("game over");
         CSceneManager::GetInstance().LoadScene("GameOver.xml");
+    }
 }
 
 void CAIZevezodozLifeTime::Ram(int shipTotal) {

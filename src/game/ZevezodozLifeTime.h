@@ -26,6 +26,9 @@ public:
 
     void Tick() override;
 
+    // The broker name of part `index` (0 = "Cabin", the ship itself); "" outside 0..kPartCount-1.
+    [[nodiscard]] static const char* GetPartName(int index) noexcept;
+
 private:
     // Step 6: the parts' hit points to and from the broker; returns the current and full totals.
     void UpdateParts(enXml& hitPoints, bool resetParts, bool immortal, int& total, int& fullTotal);

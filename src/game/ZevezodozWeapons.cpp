@@ -5,6 +5,7 @@
 #include "data/Broker.h"
 #include "data/Xml.h"
 #include "entities/Entity.h"
+#include "game/GameStats.h"
 #include "input/ActionState.h"
 #include "input/InputControllerManager.h"
 #include "sound/MusicManager.h"
@@ -111,17 +112,24 @@ void CAIZevezodozWeapons::FireLasers(int laserType, int laserLevel) {
     int energy = 0;
     weapons->GetIntSubParameter("iEnergy", energy);
     const int energyBefore = energy;
+    CGameStats* stats = CGameStats::Active();
     for (const tWeaponShotInfo& shot : *level) {
         if (!shot.IsDue(m_laserCounter))
             continue;
         // Short of energy: this shot and every later one of the level wait.
-        if (energy < shot.energy)
+        if (energy < shot.energy) {
+            if (stats)
+                stats->CountEnergyStarvedTick();
             break;
+        }
         Fire(shot);
         energy -= shot.energy;
     }
-    if (energy != energyBefore)
+    if (energy != energyBefore) {
         weapons->SetIntSubParameter("iEnergy", energy);
+        if (stats)
+            stats->CountEnergySpent(energyBefore - energy);
+    }
 }
 
 void CAIZevezodozWeapons::FireRockets(int rocketType) {
@@ -150,6 +158,8 @@ void CAIZevezodozWeapons::FireRockets(int rocketType) {
     }
     if (!fired)
         return;
+    if (CGameStats* stats = CGameStats::Active())
+        stats->CountRocketFired();
     if (--count == 0) {
         m_autoSwitchTimer = m_autoSwitchDelay;
         SetBlink(true);

@@ -7,6 +7,7 @@
 #include "data/Broker.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "entities/GameSeam.h"
 #include "entities/HitManager.h"
 #include "entities/VLEntity.h"
 #include "entities/behaviours/BehaviourMath.h"
@@ -342,8 +343,17 @@ bool CEntityController::IsEntityInsideShootingZone() const {
 }
 
 void CEntityController::KillEntity() {
-    if (CEntity* entity = GetEntity())
-        entity->Kill();
+    CEntity* entity = GetEntity();
+    if (!entity)
+        return;
+    // A script ends an enemy when it has flown its course: it escaped, unless its hit points are
+    // gone and its lifetime is about to count it as destroyed.
+    int32_t current = 0;
+    int32_t initial = 0;
+    ::GetHitPoints(entity, current, initial, false);
+    if (!entity->IsKilled() && IsWholeEnemy(*entity) && (initial <= 0 || current > 0))
+        ReportFightEvent(eFightEvent::EnemyEscaped);
+    entity->Kill();
 }
 
 void CEntityController::Rotate(float x, float y, float z, float angle) {

@@ -126,6 +126,58 @@ TEST_F(LifetimeGameTest, MineTouchedByAPlayerShotAwardsItsScore) {
     }
 }
 
+// Each enemy is told once as it comes, and once as it goes: destroyed, or burnt out untouched
+// when its time runs out. Its parts and other groups are not enemies of their own; a shot is
+// told as it is fired.
+TEST_F(LifetimeGameTest, EnemiesAndEnemyShotsAreCountedOnceAsTheyComeAndGo) {
+    static std::vector<eFightEvent> s_events;
+    GetEntityGameHooks().CountFightEvent = [](eFightEvent event) { s_events.push_back(event); };
+    WriteFile("AllEntities.xml", R"(<AllEntities><Entity Name="Wing" FileName="Wing.xml"/>
+        <Entity Name="Spark" FileName="Spark.xml"/></AllEntities>)");
+    WriteEntity("Wing.xml", R"(<Entity Name="Wing" iHitPoints="5" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
+    WriteEntity("Fighter.xml", R"(<Entity Name="Fighter" iHitPoints="10" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
+    WriteEntity("Mine.xml", R"(<Entity Name="Mine" iHitPoints="10" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIDetonatorLifeTime" iTimer="2"/></AIList></Entity>)");
+    WriteEntity("Rock.xml", R"(<Entity Name="Rock" iHitPoints="10" sHitGroup="Meteorit"><AIList>
+        <AILifeTime Name="CAIEnemyLifeTime"/></AIList></Entity>)");
+    WriteEntity("Shot.xml", R"(<Entity Name="Shot" iHitPoints="1" sHitGroup="Enemy Laser"><AIList/></Entity>)");
+    using E = eFightEvent;
+    struct Case {
+        const char* file;
+        bool withWing;       // a part of the enemy group attached
+        int damage;          // dealt by the player's laser after it joined; 0: none
+        int ticks;           // ticks after that
+        std::vector<E> events;
+    } cases[] = {
+        {"Fighter.xml", false, 10, 1, {E::EnemyEntered, E::EnemyKilled}},
+        {"Fighter.xml", true, 15, 1, {E::EnemyEntered, E::EnemyKilled}},
+        {"Fighter.xml", false, 4, 3, {E::EnemyEntered}},
+        {"Mine.xml", false, 0, 4, {E::EnemyEntered, E::EnemyEscaped}},
+        {"Mine.xml", false, 10, 1, {E::EnemyEntered, E::EnemyKilled}},
+        {"Rock.xml", false, 10, 1, {}},
+        {"Shot.xml", false, 0, 1, {E::EnemyShot}},
+    };
+    enEntityManager& manager = enEntityManager::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " damage " + std::to_string(c.damage));
+        manager.DeleteAllEntities();
+        s_events.clear();
+        CEntity* entity = Create(c.file);
+        ASSERT_NE(nullptr, entity);
+        if (c.withWing) {
+            ASSERT_NE(nullptr, entity->AttachChildByName("Wing", Matrix4::Identity()));
+        }
+        Tick();
+        if (c.damage > 0)
+            manager.ApplyDamage(entity, c.damage, 0x10);
+        for (int i = 0; i < c.ticks; ++i)
+            Tick();
+        EXPECT_EQ(c.events, s_events);
+    }
+}
+
 TEST_F(LifetimeGameTest, LiveInViewDiesOnLeavingTheField) {
     WriteMover("Drifter.xml", "0,8,0", 1, R"(<AILifeTime Name="CAILiveInViewLifeTime"/>)");
     CEntity* drifter = Create("Drifter.xml");

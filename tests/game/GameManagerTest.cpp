@@ -1,6 +1,7 @@
 #include "game/GameManager.h"
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "data/Xml.h"
 #include "entities/Entity.h"
 #include "entities/EntityManager.h"
+#include "game/GameStats.h"
 #include "game/LevelManager.h"
 #include "game/SceneManager.h"
 #include "input/InputControllerManager.h"
@@ -156,6 +158,56 @@ TEST_F(GameManagerTest, NewGameRunsTheEpisodeToTheShopAndTheShopToTheNextEpisode
     EXPECT_EQ((std::vector<std::string>{"action_world1.ogg", "pad_world1.ogg", "action_world1.ogg"}),
               Music());
     EXPECT_EQ(1u, LogLines("Load level: World 1, Episode 2").size());
+}
+
+// Each episode gives one line as it ends, saying how; what the trader takes between two
+// episodes goes into the next one's line, and fights outside an episode count nowhere.
+TEST_F(GameManagerTest, StatisticsWriteOneLinePerEpisodeSayingHowItEnded) {
+    // Episodes 2 and 3 hold a drone too, so they last until they are left.
+    for (const char* level : {"Levels/e1l2.xml", "Levels/e1l3.xml"})
+        WriteFile(level, R"(<Level><EggList><Egg sEntityName="Drone" p3Position="0,-40.25,0" p3Rotation="0,0,0"/>
+                            </EggList></Level>)");
+    std::string error;
+    ASSERT_TRUE(CGameStats::GetInstance().Open(m_folder.HostFile("fight.jsonl"), error)) << error;
+    CGameStats& stats = CGameStats::GetInstance();
+    stats.CountFightEvent(eFightEvent::EnemyShot); // before any episode
+
+    PlayTo(1, 1);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    ASSERT_EQ(std::vector<std::string>{"Drone"}, World());
+    enEntityManager::GetInstance().GetActiveEntities().front()->Kill();
+    Tick();
+    Tick();
+    ASSERT_TRUE(Game().IsShopRunning());
+    stats.CountFightEvent(eFightEvent::EnemyShot); // in the shop
+    stats.CountMoneySpent(300);
+    GetBroker().SetBoolSubParameter("Game\\bVendorFinished", true);
+    Tick();
+    ASSERT_EQ(2, Game().GetEpisodeNumber());
+    Tick();
+    Post("StopGame");
+    Tick();
+    PlayTo(1, 3);
+    CGameStats::DestroyInstance();
+
+    std::vector<std::string> lines;
+    std::istringstream in(m_folder.ReadText("fight.jsonl"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(3u, lines.size()) << m_folder.ReadText("fight.jsonl");
+    const struct {
+        std::vector<std::string> holds;
+    } expected[] = {
+        {{R"("world":1,"episode":1,)", R"("difficulty":"Pilot","player":"Ann","end":"cleared")",
+          R"("enemies_hatched":1,)", R"("enemy_shots":0,)", R"("money_spent":0,)"}},
+        {{R"("world":1,"episode":2,)", R"("end":"stopped")", R"("seconds":0.03,)", R"("enemy_shots":0,)",
+          R"("money_spent":300,)"}},
+        {{R"("world":1,"episode":3,)", R"("end":"run end")", R"("money_spent":0,)"}},
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (const std::string& part : expected[i].holds)
+            EXPECT_NE(std::string::npos, lines[i].find(part)) << part << " not in\n" << lines[i];
 }
 
 TEST_F(GameManagerTest, AWorldEndsInItsSplashAndTheLastWorldInTheFinishedGame) {

@@ -90,6 +90,8 @@ void CAIEnemyLifeTime::Tick() {
     m_death.Release(*owner);
     if (m_score != 0 && (owner->lastDamageGroups & kPlayerGroups) != 0)
         AwardScore(m_score);
+    if (IsWholeEnemy(*owner))
+        ReportFightEvent(m_burntOut ? eFightEvent::EnemyEscaped : eFightEvent::EnemyKilled);
 }
 
 CAIDetonatorLifeTime::CAIDetonatorLifeTime(const enXml& node) : CAIEnemyLifeTime(node) {
@@ -151,6 +153,8 @@ void CAIDetonatorLifeTime::Tick() {
     manager.ApplyDamage(owner, damage, owner->ownHitGroups);
     if (trigger)
         manager.ApplyDamage(trigger, damage, owner->ownHitGroups);
+    // Its time ran out with nothing to blow up against: it flew past.
+    m_burntOut = !trigger;
     --m_timer;
     CAIEnemyLifeTime::Tick();
 }

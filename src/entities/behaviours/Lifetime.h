@@ -56,6 +56,10 @@ public:
     [[nodiscard]] const tDeathEffects& GetDeathEffects() const noexcept { return m_death; }
     [[nodiscard]] int32_t GetScore() const noexcept { return m_score; }
 
+protected:
+    // The death to come is a burn-out, not a kill (a mine whose timer ran out untouched).
+    bool m_burntOut = false;
+
 private:
     tDeathEffects m_death;
     int32_t m_score = 0;
