@@ -84,19 +84,24 @@ TEST_F(TextStaticsTest, ScrollingTextSpawnsOneRowATickAtMostAndDiesWhenDone) {
                        R"(" fScrollSpeed=")" + c.speed + R"(" fScaleHeaderHeight="0" )"
                        R"(fScaleFooterHeight="0" p3LeftUpCorner="0,0,0" p3RightDownCorner="100,60,0" sTextTemplateXml="Row.xml">)"
                        R"(<Text><R Value="One"/><R Value="Two"/><R Value="Three"/></Text></AI>)"));
+        // Read only while the credits live: they are freed in the tick their last row leaves.
+        const int32_t creditsId = credits->id;
         std::vector<int> rows;
         for (int t = 0; t < 8; ++t) {
             Tick();
+            if (!enEntityManager::GetInstance().IsEntityIdPresent(creditsId))
+                break;
             int count = 0;
             for (CEntity* row = credits->GetFirstChild(); row; row = row->GetNextSibling(), ++count)
                 EXPECT_FALSE(std::isnan(row->localMatrix.GetTranslation().y));
             rows.push_back(count);
         }
+        ASSERT_GE(rows.size(), 3u);
         EXPECT_EQ(rows[0], 1);
         EXPECT_EQ(rows[1], 2);
         EXPECT_EQ(rows[2], 3);
         Ticks(10);
-        EXPECT_FALSE(enEntityManager::GetInstance().IsEntityPresent(credits));
+        EXPECT_FALSE(enEntityManager::GetInstance().IsEntityIdPresent(creditsId));
     }
 }
 

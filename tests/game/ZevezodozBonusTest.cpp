@@ -187,13 +187,14 @@ TEST_F(ZevezodozBonusTest, GameStartFillsTheShipFromTheDifficultysSection) {
         Set("Zevezodoz\\Score\\iScore", 77);
         Broker().FindNode("Zevezodoz")->SetStringAttribute("sMark", "kept");
         gaGameManager::GetInstance().SetDifficultyLevel(c.difficulty);
-        CEntity* carrier = Create("Start.xml");
+        // The carrier is freed in the tick it dies, so it is looked for by id afterwards.
+        const int32_t carrier = Create("Start.xml")->id;
         EXPECT_EQ(c.lives, Int("Zevezodoz\\State\\iLives"));
         EXPECT_EQ(c.oldStateKept ? 77 : -12345, Int("Zevezodoz\\Score\\iScore"));
         std::string mark;
         EXPECT_TRUE(Broker().FindNode("Zevezodoz")->GetStringAttribute("sMark", mark));
         Tick();
-        EXPECT_TRUE(carrier->IsKilled());
+        EXPECT_FALSE(enEntityManager::GetInstance().IsEntityIdPresent(carrier));
         Tick();
     }
 }

@@ -192,9 +192,11 @@ TEST_F(ZevezodozLifeTimeTest, DeathLeavesItsWreckAndEndsTheGameWhenNoLifeIsLeft)
         // The parts' hit points go too: the whole ship at 0 is dead.
         for (const char* part : {"WingR", "WingL", "EngineR"})
             Damage(ship->FindChild(part), 200);
+        // The ship is freed in the tick it dies, so it is looked for by id afterwards.
+        const int32_t shipId = ship->id;
         Tick();
         EXPECT_FALSE(Bool("Zevezodoz\\State\\bAlive"));
-        EXPECT_TRUE(ship->IsKilled());
+        EXPECT_FALSE(enEntityManager::GetInstance().IsEntityIdPresent(shipId));
         EXPECT_EQ(1u, TakeSounds().count("Boom"));
         const std::vector<std::string> spawned = Spawned();
         EXPECT_EQ(std::vector<std::string>({"Debris", "Flash"}),
