@@ -101,15 +101,8 @@ TEST_F(AutopilotRun, EveryDifficultyReachesTheSecondEpisodeThroughTheTrader) {
 // game from the menus. Here every ship is lost at once: blasts over the whole field, one a
 // second, from a field that an egg far ahead keeps from ever ending.
 TEST_F(AutopilotRun, EveryGameOverIsAnsweredAndItsScoreRecorded) {
-    const char* source = std::getenv("VL_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::ifstream in(stdfs::path(source) / "content" / "AllEntities.xml");
-    std::stringstream catalogue;
-    catalogue << in.rdbuf();
-    std::string text = catalogue.str();
-    text.insert(text.rfind("</AllEntities>"), R"(<Entity Name="Test Reaper" FileName="Test\Reaper.xml"/>
+    WriteCatalogueWith(R"(<Entity Name="Test Reaper" FileName="Test\Reaper.xml"/>
         <Entity Name="Test Blast" FileName="Test\Blast.xml"/>)");
-    WriteXmlAsLbm(game, "AllEntities.xml", text);
     WriteXmlAsLbm(game, "Entities/Test/Reaper.xml", R"(<Entity Name="Test Reaper" sHitGroup="Enemy"><AIList>
         <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="30" sDeathParticles="Test Blast;Test Reaper"/>
         </AIList></Entity>)");

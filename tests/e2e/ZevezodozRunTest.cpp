@@ -59,16 +59,8 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         WriteUserOptions(R"(<Options><iDebugInfoLevel Value="5"/></Options>)");
-        const char* source = std::getenv("VL_SOURCE_DIR");
-        ASSERT_NE(nullptr, source);
-        // The catalogue with the test's own entities added, loose beside the group file.
-        std::ifstream in(stdfs::path(source) / "content" / "AllEntities.xml");
-        std::stringstream catalogue;
-        catalogue << in.rdbuf();
-        std::string text = catalogue.str();
-        text.insert(text.rfind("</AllEntities>"), R"(<Entity Name="Test Rammer" FileName="Test\Rammer.xml"/>
+        WriteCatalogueWith(R"(<Entity Name="Test Rammer" FileName="Test\Rammer.xml"/>
             <Entity Name="Test Spawner" FileName="Test\Spawner.xml"/>)");
-        WriteXmlAsLbm(game, "AllEntities.xml", text);
         // Starts a new game the way the menu does, then brings rammers in, one a second.
         WriteXmlAsLbm(game, "Scenes/TestNewGame.xml",
                       R"(<Scene><AllEntities><Entity FileName="Test\NewGame.xml"/></AllEntities></Scene>)");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <vector>
 
@@ -86,4 +88,17 @@ void GameRunTest::ExpectInOrder(const std::string& log, std::initializer_list<st
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         at = found + line.size();
     }
+}
+
+void GameRunTest::WriteCatalogueWith(const std::string& rows) {
+    const char* source = std::getenv("VL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "VL_SOURCE_DIR is not set";
+    std::ifstream in(stdfs::path(source) / "content" / "AllEntities.xml");
+    std::stringstream catalogue;
+    catalogue << in.rdbuf();
+    std::string text = catalogue.str();
+    const size_t end = text.rfind("</AllEntities>");
+    ASSERT_NE(end, std::string::npos) << "the shipped catalogue has no end";
+    text.insert(end, rows);
+    WriteXmlAsLbm(game, "AllEntities.xml", text);
 }

@@ -23,6 +23,8 @@ protected:
     // what the new-game dialog posts (world 1, episode 1). `prefixAIs` are AI rows run before;
     // `alsoLoad`, when given, is a scene loaded into the game once its level is.
     void WriteNewGameScene(const std::string& prefixAIs = "", const std::string& alsoLoad = "");
+    // The shipped entity catalogue with `rows` (Entity elements) added, loose beside the group file.
+    void WriteCatalogueWith(const std::string& rows);
     // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
     [[nodiscard]] std::string ReadAllLogs() const;
     // Fails unless every line occurs in `log`, each after the end of the one before.
