@@ -62,7 +62,12 @@ DeviceResult VertexBufferBase::Unlock() {
 }
 
 IndexBufferBase::IndexBufferBase(StateCacheDevice* owner, uint32_t length, uint32_t usage, Pool pool)
-    : m_link(owner, static_cast<const IndexBuffer*>(this), pool), m_memory(length, usage, pool) {}
+    : m_link(owner, static_cast<const IndexBuffer*>(this), pool), m_memory(length, usage, pool) {
+    // The memory starts zeroed: every block holds only index 0.
+    const size_t blocks = (size_t{IndexCount()} + kIndexBlock - 1) / kIndexBlock;
+    m_blockMin.assign(blocks, 0);
+    m_blockMax.assign(blocks, 0);
+}
 
 IndexBufferDesc IndexBufferBase::GetDesc() const noexcept {
     return IndexBufferDesc{m_memory.Length(), m_memory.Usage(), m_memory.GetPool()};
@@ -75,9 +80,53 @@ DeviceResult IndexBufferBase::Lock(uint32_t offset, uint32_t size, void*& data, 
 DeviceResult IndexBufferBase::Unlock() {
     LockRecord finished;
     DeviceResult result = m_memory.Unlock(finished);
-    if (DeviceSucceeded(result) && !(finished.flags & LockFlags::ReadOnly) && IsAttached())
+    if (DeviceFailed(result))
+        return result;
+    // Even a read-only lock handed out writable memory, so its range is read again too; a
+    // discard refilled the whole buffer.
+    if (finished.flags & LockFlags::Discard)
+        RefreshBlocks(0, m_memory.Length());
+    else
+        RefreshBlocks(finished.offset, finished.size);
+    if (!(finished.flags & LockFlags::ReadOnly) && IsAttached())
         OnUnlocked(finished);
     return result;
+}
+
+void IndexBufferBase::RefreshBlocks(uint32_t offset, uint32_t size) {
+    const uint32_t count = IndexCount();
+    if (size == 0 || count == 0)
+        return;
+    const uint32_t firstBlock = offset / 2 / kIndexBlock;
+    const uint32_t lastBlock = std::min((uint64_t{offset} + size - 1) / 2, uint64_t{count} - 1) / kIndexBlock;
+    const uint16_t* indices = Indices();
+    for (uint32_t block = firstBlock; block <= lastBlock; ++block) {
+        const uint32_t begin = block * kIndexBlock, end = std::min(begin + kIndexBlock, count);
+        const auto [low, high] = std::minmax_element(indices + begin, indices + end);
+        m_blockMin[block] = *low;
+        m_blockMax[block] = *high;
+    }
+}
+
+bool IndexBufferBase::IndicesWithin(uint32_t start, uint32_t count, uint32_t low, uint64_t high) const {
+    const uint16_t* indices = Indices();
+    const auto inRange = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i)
+            if (indices[i] < low || indices[i] >= high)
+                return false;
+        return true;
+    };
+    const uint32_t end = start + count;
+    // Partial blocks at either end are read index by index; whole blocks by their bounds.
+    const uint32_t firstWhole = (start + kIndexBlock - 1) / kIndexBlock, endWhole = end / kIndexBlock;
+    if (firstWhole >= endWhole)
+        return inRange(start, end);
+    if (!inRange(start, firstWhole * kIndexBlock) || !inRange(endWhole * kIndexBlock, end))
+        return false;
+    for (uint32_t block = firstWhole; block < endWhole; ++block)
+        if (m_blockMin[block] < low || m_blockMax[block] >= high)
+            return false;
+    return true;
 }
 
 TextureBase::TextureBase(StateCacheDevice* owner, const TextureSpec& spec,

@@ -347,7 +347,15 @@ DeviceResult StateCacheDevice::EndStateBlock(StateBlockHandle& out) {
     while (m_nextHandle == 0 || m_blocks.count(m_nextHandle))
         ++m_nextHandle;
     out = m_nextHandle++;
-    m_blocks.emplace(out, std::move(*m_recording));
+    StateBlock& block = *m_recording;
+    for (int i = 0; i < kRenderStateCount; ++i)
+        if (block.mask.renderStates.test(i))
+            block.renderStateList.push_back(static_cast<uint16_t>(i));
+    for (int stage = 0; stage < kMaxTextureStages; ++stage)
+        for (int i = 0; i < kStageStateCount; ++i)
+            if (block.mask.stageStates[stage].test(i))
+                block.stageStateList[stage].push_back(static_cast<uint16_t>(i));
+    m_blocks.emplace(out, std::move(block));
     m_recording.reset();
     return kDeviceOk;
 }
@@ -356,30 +364,32 @@ DeviceResult StateCacheDevice::ApplyStateBlock(StateBlockHandle handle) {
     auto it = m_blocks.find(handle);
     if (it == m_blocks.end() || m_recording)
         return kDeviceInvalidCall;
-    const StateMask& mask = it->second.mask;
-    const DeviceState& v = it->second.values;
-    for (int i = 0; i < kRenderStateCount; ++i)
-        if (mask.renderStates.test(i))
-            SetIfChanged(m_state.renderStates[i], v.renderStates[i], [&] { m_dirty.renderStates.set(i); });
+    const StateBlock& block = it->second;
+    const StateMask& mask = block.mask;
+    const DeviceState& v = block.values;
+    for (uint16_t i : block.renderStateList)
+        SetIfChanged(m_state.renderStates[i], v.renderStates[i], [&] { m_dirty.renderStates.set(i); });
     for (int stage = 0; stage < kMaxTextureStages; ++stage)
-        for (int i = 0; i < kStageStateCount; ++i)
-            if (mask.stageStates[stage].test(i))
-                SetIfChanged(m_state.stageStates[stage][i], v.stageStates[stage][i],
-                             [&] { m_dirty.stages.set(stage); });
-    for (int i = 0; i < kTransformCount; ++i)
-        if (mask.transforms.test(i))
-            SetIfChanged(m_state.transforms[i], v.transforms[i], [&] { m_dirty.transforms.set(i); });
+        for (uint16_t i : block.stageStateList[stage])
+            SetIfChanged(m_state.stageStates[stage][i], v.stageStates[stage][i],
+                         [&] { m_dirty.stages.set(stage); });
+    if (mask.transforms.any())
+        for (int i = 0; i < kTransformCount; ++i)
+            if (mask.transforms.test(i))
+                SetIfChanged(m_state.transforms[i], v.transforms[i], [&] { m_dirty.transforms.set(i); });
     if (mask.material)
         SetIfChanged(m_state.material, v.material, [&] { m_dirty.material = true; });
-    for (int i = 0; i < kMaxLights; ++i) {
-        if (mask.lights.test(i))
-            SetIfChanged(m_state.lights[i], v.lights[i], [&] { m_dirty.lights = true; });
-        if (mask.lightEnables.test(i))
-            SetIfChanged(m_state.lightEnabled[i], v.lightEnabled[i], [&] { m_dirty.lights = true; });
-    }
-    for (int i = 0; i < kMaxClipPlanes; ++i)
-        if (mask.clipPlanes.test(i))
-            SetIfChanged(m_state.clipPlanes[i], v.clipPlanes[i], [&] { m_dirty.clipPlanes = true; });
+    if (mask.lights.any() || mask.lightEnables.any())
+        for (int i = 0; i < kMaxLights; ++i) {
+            if (mask.lights.test(i))
+                SetIfChanged(m_state.lights[i], v.lights[i], [&] { m_dirty.lights = true; });
+            if (mask.lightEnables.test(i))
+                SetIfChanged(m_state.lightEnabled[i], v.lightEnabled[i], [&] { m_dirty.lights = true; });
+        }
+    if (mask.clipPlanes.any())
+        for (int i = 0; i < kMaxClipPlanes; ++i)
+            if (mask.clipPlanes.test(i))
+                SetIfChanged(m_state.clipPlanes[i], v.clipPlanes[i], [&] { m_dirty.clipPlanes = true; });
     for (int stage = 0; stage < kMaxTextureStages; ++stage)
         if (mask.textures.test(stage))
             SetIfChanged(m_state.textures[stage], v.textures[stage], [&] { m_dirty.textures = true; });
@@ -402,15 +412,14 @@ DeviceResult StateCacheDevice::CaptureStateBlock(StateBlockHandle handle) {
     auto it = m_blocks.find(handle);
     if (it == m_blocks.end() || m_recording)
         return kDeviceInvalidCall;
-    const StateMask& mask = it->second.mask;
-    DeviceState& v = it->second.values;
-    for (int i = 0; i < kRenderStateCount; ++i)
-        if (mask.renderStates.test(i))
-            v.renderStates[i] = m_state.renderStates[i];
+    StateBlock& block = it->second;
+    const StateMask& mask = block.mask;
+    DeviceState& v = block.values;
+    for (uint16_t i : block.renderStateList)
+        v.renderStates[i] = m_state.renderStates[i];
     for (int stage = 0; stage < kMaxTextureStages; ++stage) {
-        for (int i = 0; i < kStageStateCount; ++i)
-            if (mask.stageStates[stage].test(i))
-                v.stageStates[stage][i] = m_state.stageStates[stage][i];
+        for (uint16_t i : block.stageStateList[stage])
+            v.stageStates[stage][i] = m_state.stageStates[stage][i];
         if (mask.textures.test(stage))
             v.textures[stage] = m_state.textures[stage];
     }
@@ -548,10 +557,8 @@ DeviceResult StateCacheDevice::ValidateIndexedDraw(PrimitiveType type, uint32_t 
     uint64_t vertexEnd = (uint64_t{m_state.baseVertexIndex} + minIndex + numVertices) * m_state.streamStride;
     if (vertexEnd > vb->Memory().Length())
         return kDeviceInvalidCall;
-    const uint16_t* indices = ib->Indices() + startIndex;
-    uint64_t limit = uint64_t{minIndex} + numVertices;
-    for (uint64_t i = 0; i < indexCount; ++i)
-        if (indices[i] < minIndex || indices[i] >= limit)
-            return kDeviceInvalidCall;
-    return kDeviceOk;
+    return ib->IndicesWithin(startIndex, static_cast<uint32_t>(indexCount), minIndex,
+                             uint64_t{minIndex} + numVertices)
+               ? kDeviceOk
+               : kDeviceInvalidCall;
 }

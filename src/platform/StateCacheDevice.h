@@ -58,6 +58,10 @@ struct StateMask {
 struct StateBlock {
     DeviceState values;
     StateMask mask;
+    // The render and stage states the block holds, listed when recording ends, so that applying
+    // and capturing it visit only those instead of testing every bit of the mask.
+    std::vector<uint16_t> renderStateList;
+    std::array<std::vector<uint16_t>, kMaxTextureStages> stageStateList;
 };
 
 // What changed since the back end last looked (GlDevice pushes these to GL before a draw).

@@ -1,6 +1,7 @@
 #include "platform/RecordingDevice.h"
 
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,70 @@ TEST(RecordingDevice, IndexedDrawRefusesIndicesOutsideItsRange) {
         << "base vertex pushes the range past the vertex buffer";
     ASSERT_EQ(device.GetDrawCount(), 1u);
     EXPECT_EQ(device.GetLastDraw().indices, std::vector<uint16_t>(indices, indices + 6));
+}
+
+// Index bounds are kept per block when a lock closes; every way of changing the indices must
+// reach the check, and the blocks at both ends of a draw are read index by index.
+TEST(RecordingDevice, IndexedDrawSeesIndicesAsTheLastLockLeftThem) {
+    constexpr uint32_t kCount = 300; // four whole blocks and a partial one
+    const auto write = [](IndexBuffer& ib, uint32_t at, uint16_t value, uint32_t flags = 0) {
+        void* data = nullptr;
+        ASSERT_EQ(ib.Lock(at * 2, 2, data, flags), kDeviceOk);
+        std::memcpy(data, &value, 2);
+        ASSERT_EQ(ib.Unlock(), kDeviceOk);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(IndexBuffer&)> edit;
+        uint32_t start, count, minIndex, numVertices;
+        DeviceResult expected;
+    };
+    const Case cases[] = {
+        {"untouched indices in range", [](IndexBuffer&) {}, 0, kCount, 0, kCount, kDeviceOk},
+        {"last index beyond a smaller range", [](IndexBuffer&) {}, 0, kCount, 0, kCount - 1, kDeviceInvalidCall},
+        {"first index below the range", [](IndexBuffer&) {}, 63, 200, 64, 236, kDeviceInvalidCall},
+        {"range starting at the block edge", [](IndexBuffer&) {}, 64, 236, 64, 236, kDeviceOk},
+        {"bad index inside a whole block", [&](IndexBuffer& ib) { write(ib, 130, 1000); }, 0, kCount, 0, kCount,
+         kDeviceInvalidCall},
+        {"bad index before the draw", [&](IndexBuffer& ib) { write(ib, 130, 1000); }, 131, 169, 0, kCount,
+         kDeviceOk},
+        {"bad index after the draw", [&](IndexBuffer& ib) { write(ib, 130, 1000); }, 0, 130, 0, kCount, kDeviceOk},
+        {"bad index at the draw's first", [&](IndexBuffer& ib) { write(ib, 130, 1000); }, 130, 2, 0, kCount,
+         kDeviceInvalidCall},
+        {"bad index mended by a later lock",
+         [&](IndexBuffer& ib) {
+             write(ib, 130, 1000);
+             write(ib, 130, 130);
+         },
+         0, kCount, 0, kCount, kDeviceOk},
+        {"bad index written through a read-only lock",
+         [&](IndexBuffer& ib) { write(ib, 200, 1000, LockFlags::ReadOnly); }, 0, kCount, 0, kCount,
+         kDeviceInvalidCall},
+        {"discard leaves filler beyond what was written",
+         [&](IndexBuffer& ib) { write(ib, 0, 0, LockFlags::Discard); }, 0, kCount, 0, kCount, kDeviceInvalidCall},
+        {"discard: the written index alone", [&](IndexBuffer& ib) { write(ib, 0, 0, LockFlags::Discard); }, 0, 1,
+         0, kCount, kDeviceOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDevice device(640, 480);
+        auto vb = MakeTriangleBuffer(device, kCount / 3);
+        std::unique_ptr<IndexBuffer> ib;
+        ASSERT_EQ(device.CreateIndexBuffer(kCount * 2, Usage::Dynamic, Pool::Default, ib), kDeviceOk);
+        void* data = nullptr;
+        ASSERT_EQ(ib->Lock(0, 0, data, 0), kDeviceOk);
+        for (uint32_t i = 0; i < kCount; ++i)
+            static_cast<uint16_t*>(data)[i] = static_cast<uint16_t>(i);
+        ASSERT_EQ(ib->Unlock(), kDeviceOk);
+        c.edit(*ib);
+        device.SetFvf(kFvf);
+        device.SetStreamSource(vb.get(), sizeof(Vertex));
+        device.SetIndices(ib.get(), 0);
+        ASSERT_EQ(device.BeginScene(), kDeviceOk);
+        EXPECT_EQ(device.DrawIndexedPrimitive(PrimitiveType::PointList, c.minIndex, c.numVertices, c.start,
+                                              c.count),
+                  c.expected);
+    }
 }
 
 TEST(RecordingDevice, DrawLogKeepsTheMostRecentDraws) {
