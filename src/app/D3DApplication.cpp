@@ -447,24 +447,19 @@ HResult CD3DApplication::RunFrame() {
         present = RenderVideoFrame();
     }
     CountFrameRate();
-    if (present) {
-        const double presentStart = clock.GetAbsoluteTime();
-        if (Failed(m_device->Present()))
-            m_bDeviceLost = true;
-        m_lastPresentSeconds = clock.GetAbsoluteTime() - presentStart;
-    }
+    if (present && Failed(m_device->Present()))
+        m_bDeviceLost = true;
     return kOk;
 }
 
 uint32_t CD3DApplication::GetIdleMilliseconds() const noexcept {
     if (m_bTickDueLastStep || m_bDeviceLost)
         return 0;
-    // A present that waited a whole refresh is paced by the display already.
-    const int refreshRate = m_desktopMode.refreshRate > 0 ? m_desktopMode.refreshRate : 60;
-    if (m_lastPresentSeconds >= 1.0 / refreshRate)
-        return 0;
+    // Frames are presented only on steps that tick, so nothing (not even a display-paced
+    // present) waits between ticks: the loop sleeps through. Rounded up, so that it wakes with
+    // the tick due rather than polling through the last fraction of a millisecond.
     const float remaining = g_fTickLength - m_fTickAccumulator;
-    return remaining > 0.0f ? static_cast<uint32_t>(remaining * 1000.0f) : 0;
+    return remaining > 0.0f ? static_cast<uint32_t>(std::ceil(remaining * 1000.0f)) : 0;
 }
 
 void CD3DApplication::DestroyEnvironment() {

@@ -122,7 +122,7 @@ public:
     [[nodiscard]] const DeviceCaps& GetDeviceCaps() const noexcept { return m_caps; }
     [[nodiscard]] float GetTickAccumulator() const noexcept { return m_fTickAccumulator; }
     // How long the loop may sleep after the last frame step: until the next tick is due when
-    // that step had none and the last present did not wait for the display; 0 otherwise.
+    // that step had none; 0 otherwise.
     [[nodiscard]] uint32_t GetIdleMilliseconds() const noexcept;
     [[nodiscard]] const std::string& GetWindowTitle() const noexcept { return m_strWindowTitle; }
     [[nodiscard]] bool HasShownMustExitError() const noexcept { return m_bMustExitShown; }
@@ -187,7 +187,6 @@ protected:
     float m_fElapsedTime = 0.0f;
     float m_fFPS = 0.0f;
     double m_lastFrameRateTime = 0.0;
-    double m_lastPresentSeconds = 0.0;
     bool m_bTickDueLastStep = true;
     int m_framesSinceRateUpdate = 0;
 

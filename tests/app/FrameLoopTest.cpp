@@ -160,6 +160,11 @@ TEST_F(FrameLoopTest, WithNoTickDueTheLoopSleepsUntilTheNextOne) {
     Step(0.025);
     EXPECT_EQ(app->ticks, 2);
     EXPECT_EQ(app->GetIdleMilliseconds(), 0u);
+    // 0.4 ms short of the next tick: the loop still sleeps (a whole millisecond) instead of
+    // polling the window until the tick is due.
+    Step(1.0 / 30.0 - 0.0004 - app->GetTickAccumulator());
+    EXPECT_EQ(app->ticks, 2);
+    EXPECT_EQ(app->GetIdleMilliseconds(), 1u);
 }
 
 // A tick that fails for good: the window closes in the middle of the frame step.
