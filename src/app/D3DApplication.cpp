@@ -411,6 +411,7 @@ HResult CD3DApplication::RunFrame() {
         return kOk;
     }
 
+    const double frameStart = Clock::Seconds();
     if (m_bFrameMoving || m_bSingleStep) {
         m_fTime = appTime;
         m_fElapsedTime = elapsed;
@@ -438,7 +439,8 @@ HResult CD3DApplication::RunFrame() {
     bool present = true;
     // An unwatched frame is still built (its sort order drives the next tick) but reaches no
     // pixels: that is where a headless tick would spend most of its time.
-    m_device->SetDrawingEnabled(IsFrameWatched());
+    const bool watched = IsFrameWatched();
+    m_device->SetDrawingEnabled(watched);
     if (!m_bVideoPlaying) {
         const HResult hr = RenderFrame();
         if (Failed(hr))
@@ -447,8 +449,14 @@ HResult CD3DApplication::RunFrame() {
         present = RenderVideoFrame();
     }
     CountFrameRate();
-    if (present && Failed(m_device->Present()))
-        m_bDeviceLost = true;
+    if (present) {
+        if (Failed(m_device->Present())) {
+            m_bDeviceLost = true;
+        } else if (watched) {
+            const double now = Clock::Seconds();
+            m_frameTimes.Add(now - frameStart, now);
+        }
+    }
     return kOk;
 }
 

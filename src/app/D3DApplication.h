@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AppError.h"
+#include "app/FrameTimes.h"
 #include "core/Singleton.h"
 #include "platform/RenderTypes.h"
 #include "platform/Window.h"
@@ -34,6 +35,7 @@ struct tRunOptions {
     bool autopilot = false;      // the built-in player drives the input
     int autopilotDifficulty = 1; // what it picks for a new game: 0 Cadet, 1 Pilot, 2 Ace
     bool cheat = false;          // the built-in player uses the cheat keys
+    bool showFrameTime = false;  // the frame-rate overlay starts switched on
 };
 
 // Shrinks (width, height) to the largest rectangle of aspect x : y inside it, at least 1 x 1;
@@ -115,6 +117,9 @@ public:
     [[nodiscard]] bool IsWindowed() const noexcept { return m_settings.windowed; }
     [[nodiscard]] int GetPauseCount() const noexcept { return m_pauseCount; }
     [[nodiscard]] float GetFrameRate() const noexcept { return m_fFPS; }
+    // The frames drawn for somebody to see (on a display, or a screenshot) and how long each
+    // took to make, from its tick to its present, on the host's clock.
+    [[nodiscard]] const CFrameTimes& GetFrameTimes() const noexcept { return m_frameTimes; }
     // Application time and elapsed time of the frame step being updated (seconds).
     [[nodiscard]] float GetTime() const noexcept { return m_fTime; }
     [[nodiscard]] float GetElapsedTime() const noexcept { return m_fElapsedTime; }
@@ -189,6 +194,7 @@ protected:
     double m_lastFrameRateTime = 0.0;
     bool m_bTickDueLastStep = true;
     int m_framesSinceRateUpdate = 0;
+    CFrameTimes m_frameTimes;
 
 private:
     bool EnumerateDevices();

@@ -25,6 +25,7 @@
 #include "log/ExternalDebug.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Input.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/RenderDevice.h"
@@ -144,6 +145,7 @@ void CMyD3DApplication::WriteSettings() {
 }
 
 HResult CMyD3DApplication::InitApplication() {
+    m_bShowFrameTime = m_runOptions.showFrameTime;
     tWindowMessage paint;
     paint.type = WindowMessage::Paint;
     HandleWindowMessage(paint);
@@ -242,6 +244,10 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         }
         return CD3DApplication::HandleWindowMessage(message);
     case WindowMessage::KeyDown:
+        // F3 shows the frame rate: the player's own look at the display, never part of the
+        // input a tick reads or a recording keeps.
+        if (ScanCodeFromSdlScancode(static_cast<int>(message.param)) == kScanF3)
+            m_bShowFrameTime = !m_bShowFrameTime;
         CInputDeviceManager::GetInstance().OnKeyDownMessage();
         return 0;
     case WindowMessage::Character:
@@ -312,6 +318,11 @@ void CMyD3DApplication::GameTick() {
         std::printf("VoidLancer: %d ticks in %.2f s after the first (%.0f ticks/s), %ld KB resident\n",
                     m_tickCount, seconds, seconds > 0.0 ? (m_tickCount - 1) / seconds : 0.0,
                     Process::GetResidentKilobytes());
+        // On a display, what the frames cost: each from its tick to its present.
+        if (!m_runOptions.headless)
+            std::printf("VoidLancer: %d frames drawn, frame time p50 %.1f ms, p99 %.1f ms\n",
+                        m_frameTimes.GetCount(), m_frameTimes.GetPercentileMs(0.5),
+                        m_frameTimes.GetPercentileMs(0.99));
         std::fflush(stdout);
         tWindowMessage close;
         close.type = WindowMessage::Close;

@@ -70,6 +70,8 @@ private:
     // Steps 2 to 9 of the tick: every manager once, in order.
     void TickManagers();
     void RenderShadowQuad();
+    // Frames a second and the mean frame time in the top right corner, over everything.
+    void RenderFrameTimeOverlay();
     // What the menus may ask of the application: display modes, the display switch, the video.
     static void InstallFrontendHooks();
     // The back buffer as a PNG into the screenshot folder, named by the tick.
@@ -89,4 +91,5 @@ private:
     int m_lastScreenshotTick = -1;
     double m_firstTickSeconds = 0.0;
     bool m_bScreenshotFailureLogged = false;
+    bool m_bShowFrameTime = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RenderDevice.h"
 #include "render/DeferralBuffer.h"
+#include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/LightManager.h"
 #include "render/ModelHooks.h"
@@ -154,6 +155,8 @@ HResult CMyD3DApplication::RenderFrame() {
     entities.RenderScreen();
     if (options.bRenderEggs)
         CLevelManager::GetInstance().RenderEggs(device);
+    if (m_bShowFrameTime)
+        RenderFrameTimeOverlay();
     device.EndScene();
     SaveScreenshotIfDue();
     return kOk;
@@ -239,4 +242,22 @@ void CMyD3DApplication::RenderShadowQuad() {
     device.SetRenderState(RenderState::ZEnable, 1u);
     device.SetRenderState(RenderState::StencilEnable, 0u);
     device.SetRenderState(RenderState::AlphaBlendEnable, 0u);
+}
+
+void CMyD3DApplication::RenderFrameTimeOverlay() {
+    CFont* font = CFontManager::GetInstance().GetFont("Small");
+    if (!font)
+        return;
+    // Batched geometry still waiting goes first, so the text lands over it.
+    CDeferralBuffer::GetInstance().Flush(false);
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%.0f fps  %.1f ms", m_frameTimes.GetRecentRate(),
+                                     m_frameTimes.GetRecentMeanMs());
+    if (length <= 0)
+        return;
+    // The font's own scale keeps its designed size on the 640 x 480 screen, under the HUD's top
+    // bar.
+    (void)font->DrawText(632.0f, 36.0f, 0.0f, font->GetScaleX(), font->GetScaleY(),
+                         std::string_view(text, static_cast<size_t>(length)), 0xFFFFFF80u,
+                         D3DFONT_ALIGN_RIGHT | D3DFONT_ALIGN_TOP | D3DFONT_FILTERED);
 }

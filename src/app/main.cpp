@@ -33,6 +33,7 @@ const char* const kUsage =
     "                    a built-in player plays through the menus and the game (a new game at\n"
     "                    the difficulty named, pilot when none is)\n"
     "  --cheat           the built-in player keeps its ship alive with the cheat keys\n"
+    "  --frame-time      show the frame rate and frame time from the start (F3 in the game)\n"
     "  --help            this text\n"
     "  --version         the version\n";
 
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(arg, "--cheat") == 0) {
             options.autopilot = options.cheat = true;
+        } else if (std::strcmp(arg, "--frame-time") == 0) {
+            options.showFrameTime = true;
         } else if (std::strcmp(arg, "--screenshot") == 0 || std::strcmp(arg, "--record") == 0 ||
                    std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--stats") == 0) {
             const bool folder = std::strcmp(arg, "--screenshot") == 0;

@@ -53,6 +53,7 @@ enum eScanCode : int {
     kScanRightShift = 54,
     kScanLeftAlt = 56,
     kScanSpace = 57,
+    kScanF3 = 61,
     kScanF11 = 87,
     kScanF12 = 88,
     kScanPause = 197,

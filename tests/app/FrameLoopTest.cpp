@@ -29,6 +29,8 @@ public:
         ++invalidates;
         return kOk;
     }
+    [[nodiscard]] bool IsFrameWatched() const override { return watched; }
+    bool watched = false;
     int restores = 0;
     int invalidates = 0;
     int ticks = 0;
@@ -121,6 +123,15 @@ TEST_F(FrameLoopTest, VideoPlaybackSkipsDrawingButNotTicks) {
     Step(0.04);
     EXPECT_EQ(app->ticks, 1);
     EXPECT_EQ(app->frames, 0);
+}
+
+TEST_F(FrameLoopTest, OnlyWatchedFramesCountAsDrawn) {
+    Step(0.04);
+    app->watched = true;
+    Step(0.04);
+    Step(0.01); // no tick due: nothing drawn
+    EXPECT_EQ(app->frames, 2);
+    EXPECT_EQ(app->GetFrameTimes().GetCount(), 1);
 }
 
 TEST_F(FrameLoopTest, LostDeviceWaitsThenResetsAndRestores) {
