@@ -1,8 +1,8 @@
 // vltool genmesh OUTDIR: the game's simple models as text X files (OUTDIR/Models/*.x: a box, a
 // sphere, a ship-like wedge with its shadow frame, a ring, a floor plane, the player fighter's
-// hull and wing, a rocket, a beam strip, the frame and fill of a health bar, the hulls of the
-// enemies and bosses, the pick-ups' gem, debris, deep space, and each world's ground tile and
-// scenery piece, each with normals, texture coordinates and one textured material) and their
+// hull and wing, a rocket, a beam strip, a flare, the frame and fill of a health bar, the hulls
+// of the enemies and bosses, the pick-ups' gem, debris, deep space, and each world's ground tile
+// and scenery piece, each with normals, texture coordinates and one textured material) and their
 // textures (OUTDIR/Models/*.tga, MeshTextures.cpp). Every run writes the same bytes.
 //
 // Faces run clockwise as seen from outside in the file. The engine mirrors x at the root of every
@@ -156,6 +156,24 @@ tShape Quad(float x0, float x1, float y0, float y1, float z) {
             {{x0 + c[0] * (x1 - x0), y0 + c[1] * (y1 - y0), z}, {0, 0, 1}, c[0], 1 - c[1]});
     shape.Triangle(0, 3, 2);
     shape.Triangle(0, 2, 1);
+    return shape;
+}
+
+// Two crossed squares of side 2, one flat in z = 0 and one upright in y = 0, the texture once
+// over each: a flare that looks round from above and from behind alike. Models using it draw
+// both sides.
+tShape Flare() {
+    tShape shape = Quad(-1.0f, 1.0f, -1.0f, 1.0f, 0.0f);
+    const auto base = static_cast<uint32_t>(shape.vertices.size());
+    const size_t triangles = shape.indices.size();
+    for (uint32_t i = 0; i < base; ++i) {
+        tVertex upright = shape.vertices[i];
+        upright.position = {upright.position.x, 0.0f, upright.position.y};
+        upright.normal = {0, -1, 0};
+        shape.vertices.push_back(upright);
+    }
+    for (size_t i = 0; i < triangles; ++i)
+        shape.indices.push_back(shape.indices[i] + base);
     return shape;
 }
 
@@ -403,6 +421,7 @@ int RunGenMesh(int argc, char** argv) {
         {"Rocket.x", "Rocket", Rocket(), "Stripes.tga", false},
         {"Beam.x", "Beam", Quad(-0.2f, 0.2f, 0.0f, 1.0f, 0.0f), "Beam.tga", false},
         {"Bar.x", "Bar", Quad(-1.0f, 1.0f, -0.15f, 0.15f, 0.0f), "Bar.tga", false},
+        {"Flare.x", "Flare", Flare(), "Flare.tga", false},
         {"BarFill.x", "BarFill", Quad(-0.95f, 0.95f, -0.1f, 0.1f, 0.02f), "Bar.tga", false},
         // Enemies point their noses along -y, the way they fly.
         {"Strafer.x", "Strafer",

@@ -1,7 +1,7 @@
 // vltool genshop OUTDIR: the look of the HUD and the shop, as textures in OUTDIR/Models drawn on
 // the menus' flat square (vltool genmenu): the red rim that flashes when the ship is hit, the HUD
-// strips and energy lamp, the shop's icons (five lasers, five rockets, armour, battery) and its
-// hull bar. Every run writes the same bytes.
+// strips, energy lamp and boss's health bar, the shop's icons (five lasers, five rockets, armour,
+// battery) and its hull bar. Every run writes the same bytes.
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +191,24 @@ CPicture BarFill() {
     });
 }
 
+// The boss's health bar: a dark well with a lit rim, and its fill, red running into orange,
+// lighter at the top; apart from the ship's green gauges at a glance.
+CPicture BossFrame() {
+    return CPicture(128, 16).Paint([](float u, float v) {
+        const float d = Box(u, v, 0.5f, 0.5f, 0.49f, 0.42f);
+        const float rim = Fill(std::fabs(d + 0.03f) * 40.0f - 1.0f, 1.5f);
+        if (rim > 0.0f)
+            return tRgba{1.0f, 0.45f, 0.6f, 0.9f * rim};
+        return With({0.08f, 0.02f, 0.05f, 0.75f}, Fill(d * 40.0f, 1.5f));
+    });
+}
+
+CPicture BossFill() {
+    return CPicture(128, 16).Paint([](float u, float v) {
+        return tRgba{1.0f, 0.15f + 0.45f * u + 0.25f * (1.0f - v), 0.12f + 0.2f * (1.0f - v), 0.95f};
+    });
+}
+
 bool Write(const std::string& folder, const std::string& name, const CPicture& picture) {
     const std::vector<uint8_t> bytes = picture.Tga();
     const std::string path = folder + "\\" + name;
@@ -212,7 +230,8 @@ int RunGenShop(int argc, char** argv) {
     bool ok = Write(folder, "HudDamage.tga", DamageRim()) && Write(folder, "HudStripTop.tga", Strip(true)) &&
               Write(folder, "HudStripBottom.tga", Strip(false)) && Write(folder, "HudLamp.tga", Lamp()) &&
               Write(folder, "ShopArmor.tga", ArmorIcon()) && Write(folder, "ShopBattery.tga", BatteryIcon()) &&
-              Write(folder, "ShopBar.tga", BarFill());
+              Write(folder, "ShopBar.tga", BarFill()) && Write(folder, "HudBossFrame.tga", BossFrame()) &&
+              Write(folder, "HudBossFill.tga", BossFill());
     for (int n = 1; ok && n <= 5; ++n)
         ok = Write(folder, "ShopLaser" + std::to_string(n) + ".tga", LaserIcon(n)) &&
              Write(folder, "ShopRocket" + std::to_string(n) + ".tga", RocketIcon(n));

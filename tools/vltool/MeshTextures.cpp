@@ -5,6 +5,7 @@
 
 #include "MeshTextures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -88,6 +89,16 @@ uint32_t GlowPixel(int x, int y) {
     const float d = std::sqrt(dx * dx + dy * dy);
     const float k = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
     return Rgb(int(255 * k), int(200 * k + 40 * k), int(120 * k), int(255 * k));
+}
+
+// A hot flare, white so that a model's factor colours it: a solid core and a soft halo, for
+// shots that must stand out from everything else in flight.
+uint32_t FlarePixel(int x, int y) {
+    const float dx = (static_cast<float>(x) - 31.5f) / 32.0f, dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float halo = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+    const float k = d < 0.35f ? 1.0f : std::min(1.0f, halo * 2.4f);
+    return Rgb(int(255 * k), int(255 * k), int(255 * k), int(255 * k));
 }
 
 uint32_t StripePixel(int x, int y) {
@@ -205,6 +216,7 @@ std::vector<tMeshTexture> MeshTextures() {
         {"Hull.tga", HullPixel},
         {"Checker.tga", CheckerPixel},
         {"Glow.tga", GlowPixel},
+        {"Flare.tga", FlarePixel},
         {"Stripes.tga", StripePixel},
         {"Beam.tga", BeamPixel},
         {"Bar.tga", BarPixel},
