@@ -173,10 +173,9 @@ void GlDevice::ApplyFixedState() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnableClientState(GL_VERTEX_ARRAY);
     m_glPretransformed = false;
-    m_colorMaterialOn = false;
-    m_glLightOn.fill(false);
     m_stageEnabled.fill(false);
-    glDisable(GL_COLOR_MATERIAL);
+    // Whatever the context held before is sent again as it is used.
+    m_gl.ForgetAll();
     m_dirty.MarkAll();
 }
 
@@ -210,6 +209,9 @@ DeviceResult GlDevice::BeginScene() {
     if (m_inScene)
         return kDeviceInvalidCall;
     m_inScene = true;
+    // Presenting opens the colour mask and sets the clear colour behind the shadow.
+    m_gl.ForgetRenderState(RenderState::ColorWriteEnable);
+    m_gl.ForgetClearColor();
     return kDeviceOk;
 }
 
@@ -227,33 +229,39 @@ DeviceResult GlDevice::Clear(uint32_t clearFlags, uint32_t argb, float z, uint32
     if (!m_bDrawingEnabled)
         return kDeviceOk;
     const Viewport& vp = m_state.viewport;
-    // The viewport rectangle only, whatever the write masks say; the masks are restored by
-    // the next draw.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-              static_cast<GLsizei>(vp.height));
+    // The viewport rectangle only, whatever the write masks say; a mask opened here is
+    // restored by the next draw.
+    m_gl.Enable(GL_SCISSOR_TEST, true);
+    m_gl.Scissor({static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLint>(vp.width),
+                  static_cast<GLint>(vp.height)});
+    // A mask GL does not hold open is opened for the clear; the next draw restores it.
+    auto open = [&](RenderState state, uint32_t value) {
+        if (m_gl.RenderStateHeld(static_cast<int>(state), value))
+            return false;
+        m_gl.HoldRenderState(static_cast<int>(state), value);
+        m_dirty.renderStates.set(static_cast<int>(state));
+        return true;
+    };
+    const ColorValue c = ColorFromArgb(argb);
+    m_gl.ClearValues({c.r, c.g, c.b, c.a}, z, static_cast<GLint>(stencil & 0xFF));
     GLbitfield bits = 0;
     if (clearFlags & ClearFlags::Target) {
-        ColorValue c = ColorFromArgb(argb);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(c.r, c.g, c.b, c.a);
+        if (open(RenderState::ColorWriteEnable, ColorWrite::All))
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         bits |= GL_COLOR_BUFFER_BIT;
-        m_dirty.renderStates.set(static_cast<int>(RenderState::ColorWriteEnable));
     }
     if (clearFlags & ClearFlags::ZBuffer) {
-        glDepthMask(GL_TRUE);
-        glClearDepth(z);
+        if (open(RenderState::ZWriteEnable, 1))
+            glDepthMask(GL_TRUE);
         bits |= GL_DEPTH_BUFFER_BIT;
-        m_dirty.renderStates.set(static_cast<int>(RenderState::ZWriteEnable));
     }
     if (clearFlags & ClearFlags::Stencil) {
-        glStencilMask(0xFF);
-        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        if (open(RenderState::StencilWriteMask, 0xFFFFFFFFu))
+            glStencilMask(0xFF);
         bits |= GL_STENCIL_BUFFER_BIT;
-        m_dirty.renderStates.set(static_cast<int>(RenderState::StencilWriteMask));
     }
     glClear(bits);
-    glDisable(GL_SCISSOR_TEST);
+    m_gl.Enable(GL_SCISSOR_TEST, false);
     return kDeviceOk;
 }
 

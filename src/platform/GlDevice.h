@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GlStateShadow.h"
 #include "platform/StateCacheDevice.h"
 
 class GlTexture;
@@ -57,8 +58,15 @@ public:
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
 
-    // Resources call this after changing GL bindings behind the state cache's back.
-    void MarkTextureBindingsDirty() { m_dirty.textures = true; }
+    // What GL holds; resources bind through it and tell it when they delete objects.
+    [[nodiscard]] GlStateShadow& GetGlShadow() noexcept { return m_gl; }
+    // Resources call this after deleting GL objects, which GL unbinds behind the shadow.
+    void ForgetGlBindings() {
+        m_gl.ForgetBindings();
+        m_dirty.textures = true;
+    }
+    // A resource bound a texture of its own on stage 0 (through the shadow).
+    void MarkTexturesDirty() { m_dirty.textures = true; }
 
 protected:
     [[nodiscard]] std::unique_ptr<VertexBuffer> MakeVertexBuffer(uint32_t length, uint32_t usage,
@@ -79,6 +87,7 @@ private:
     void ApplyRenderState(RenderState state, uint32_t value);
     void ApplyMatrices(bool pretransformed);
     void ApplyLightsAndClipPlanes();
+    // Vertex colours feeding the material, and the material's other colours.
     void ApplyMaterial();
     void ApplyStages();
     void ApplyStage(uint32_t stage, bool enabled);
@@ -88,7 +97,6 @@ private:
     void SetupArrays(const uint8_t* base, uint32_t stride, bool pretransformed);
     // Converts `count` XyzRhw vertices from `src` into m_rhwScratch (clip space of the viewport).
     const uint8_t* ConvertPretransformed(const uint8_t* src, uint32_t count, uint32_t stride);
-    void ApplyColorMaterial();
     // Point and spot lights out of reach of the draw's vertices (positions `stride` apart).
     void ApplyLightRanges(const uint8_t* vertices, uint32_t count, uint32_t stride);
 
@@ -99,9 +107,8 @@ private:
     uint32_t m_framebuffer = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
     uint32_t m_whiteTexture = 0;
     // What GL holds, so a draw re-sends only what differs.
+    GlStateShadow m_gl;
     bool m_glPretransformed = false;
-    bool m_colorMaterialOn = false;
     std::array<bool, kMaxTextureStages> m_stageEnabled{};
-    std::array<bool, kMaxLights> m_glLightOn{};
     std::vector<uint8_t> m_rhwScratch;
 };

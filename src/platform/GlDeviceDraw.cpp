@@ -36,32 +36,25 @@ const void* Offset(const uint8_t* base, uint32_t offset) {
 void GlDevice::SetupArrays(const uint8_t* base, uint32_t stride, bool pretransformed) {
     uint32_t fvf = m_state.fvf;
     auto s = static_cast<GLsizei>(stride);
-    glVertexPointer(pretransformed ? 4 : 3, GL_FLOAT, s, base);
-    if ((fvf & Fvf::Normal) && !pretransformed) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, s, Offset(base, FvfNormalOffset(fvf)));
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f);
-    }
-    if (fvf & Fvf::Diffuse) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, s, Offset(base, FvfDiffuseOffset(fvf)));
-    } else {
-        // A vertex without a colour is opaque white.
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    }
+    m_gl.VertexPointer(pretransformed ? 4 : 3, s, base);
+    const bool normals = (fvf & Fvf::Normal) && !pretransformed;
+    m_gl.ClientState(GL_NORMAL_ARRAY, normals);
+    if (normals)
+        m_gl.NormalPointer(s, Offset(base, FvfNormalOffset(fvf)));
+    else
+        m_gl.CurrentNormal({0.0f, 0.0f, 0.0f});
+    const bool colours = (fvf & Fvf::Diffuse) != 0;
+    m_gl.ClientState(GL_COLOR_ARRAY, colours);
+    if (colours)
+        m_gl.ColorPointer(s, Offset(base, FvfDiffuseOffset(fvf)));
+    else
+        m_gl.CurrentColor({1.0f, 1.0f, 1.0f, 1.0f}); // a vertex without a colour is opaque white
     for (uint32_t stage = 0; stage < static_cast<uint32_t>(kMaxTextureStages); ++stage) {
-        glClientActiveTexture(GL_TEXTURE0 + stage);
-        if ((fvf & Fvf::Tex1) && m_stageEnabled[stage]) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, s, Offset(base, FvfTexOffset(fvf)));
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
+        const bool coords = (fvf & Fvf::Tex1) && m_stageEnabled[stage];
+        m_gl.TexCoordArray(stage, coords);
+        if (coords)
+            m_gl.TexCoordPointer(stage, s, Offset(base, FvfTexOffset(fvf)));
     }
-    glClientActiveTexture(GL_TEXTURE0);
 }
 
 const uint8_t* GlDevice::ConvertPretransformed(const uint8_t* src, uint32_t count, uint32_t stride) {
@@ -96,14 +89,14 @@ DeviceResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, u
     uint32_t stride = m_state.streamStride;
     if (pretransformed) {
         const uint8_t* src = vb->Memory().Data() + size_t{startVertex} * stride;
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, 0);
         SetupArrays(ConvertPretransformed(src, count, stride), stride, true);
         glDrawArrays(Mode(type), 0, static_cast<GLsizei>(count));
     } else {
         ApplyLightRanges(vb->Memory().Data() + size_t{startVertex} * stride, count, stride);
-        glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, vb->GetName());
         SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawArrays(Mode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     return kDeviceOk;
 }
@@ -122,24 +115,23 @@ DeviceResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minInde
     uint32_t last = minIndex + numVertices - 1;
     const void* indexOffset = ib->GetName() ? reinterpret_cast<const void*>(uintptr_t{startIndex} * 2)
                                             : static_cast<const void*>(ib->Indices() + startIndex);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->GetName());
+    m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->GetName());
     if (pretransformed) {
         // Only the vertices the draw uses are converted; indices are shifted back onto them.
         const uint8_t* src = vb->Memory().Data() + (size_t{m_state.baseVertexIndex} + minIndex) * stride;
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, 0);
         SetupArrays(ConvertPretransformed(src, numVertices, stride), stride, true);
         glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
                                       GL_UNSIGNED_SHORT, indexOffset, -static_cast<GLint>(minIndex));
     } else {
         ApplyLightRanges(vb->Memory().Data() + (size_t{m_state.baseVertexIndex} + minIndex) * stride,
                          numVertices, stride);
-        glBindBuffer(GL_ARRAY_BUFFER, vb->GetName());
+        m_gl.BindBuffer(GL_ARRAY_BUFFER, vb->GetName());
         SetupArrays(vb->GetName() ? nullptr : vb->Memory().Data(), stride, false);
         glDrawRangeElementsBaseVertex(Mode(type), minIndex, last, static_cast<GLsizei>(count),
                                       GL_UNSIGNED_SHORT, indexOffset,
                                       static_cast<GLint>(m_state.baseVertexIndex));
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return kDeviceOk;
 }
 
@@ -157,6 +149,7 @@ DeviceResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCou
     auto* src = static_cast<const uint8_t*>(vertices);
     if (!pretransformed)
         ApplyLightRanges(src, count, stride);
+    m_gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(pretransformed ? ConvertPretransformed(src, count, stride) : src, stride, pretransformed);
     glDrawArrays(Mode(type), 0, static_cast<GLsizei>(count));
     return kDeviceOk;

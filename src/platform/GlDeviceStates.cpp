@@ -79,18 +79,6 @@ GLenum Stencil(uint32_t v) {
     }
 }
 
-void Toggle(GLenum cap, bool on) {
-    if (on)
-        glEnable(cap);
-    else
-        glDisable(cap);
-}
-
-void SetColor(GLenum light, GLenum name, const ColorValue& c) {
-    const float v[4] = {c.r, c.g, c.b, c.a};
-    glLightfv(light, name, v);
-}
-
 // Flips view-space z so GL's eye space looks down -z (see GlDevice.h).
 Matrix4 FlipZ() {
     return Matrix4::Scaling(1.0f, 1.0f, -1.0f);
@@ -117,7 +105,8 @@ GLint Operand(uint32_t arg, bool alphaChannel) {
 }
 
 // One channel (colour or alpha) of a stage as a GL_COMBINE environment.
-void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t arg2, bool combine3) {
+void SetCombine(GlStateShadow& gl, uint32_t unit, bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1,
+                uint32_t arg2, bool combine3) {
     static const GLenum kSrc[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
                                       {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
     static const GLenum kOperand[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
@@ -150,10 +139,10 @@ void SetCombine(bool alpha, uint32_t op, uint32_t arg0, uint32_t arg1, uint32_t 
         break;
     }
     int a = alpha ? 1 : 0;
-    glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, mode);
+    gl.TexEnv(unit, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, mode);
     for (int i = 0; i < 3; ++i) {
-        glTexEnvi(GL_TEXTURE_ENV, kSrc[a][i], Source(args[i]));
-        glTexEnvi(GL_TEXTURE_ENV, kOperand[a][i], Operand(args[i], alpha));
+        gl.TexEnv(unit, kSrc[a][i], Source(args[i]));
+        gl.TexEnv(unit, kOperand[a][i], Operand(args[i], alpha));
     }
 }
 
@@ -182,6 +171,19 @@ GLint Address(uint32_t v) {
     }
 }
 
+// Render states that reach GL through one call together.
+constexpr std::array<std::array<RenderState, 3>, 4> kSharedCalls = {{
+    {RenderState::SrcBlend, RenderState::DestBlend, RenderState::DestBlend},
+    {RenderState::AlphaRef, RenderState::AlphaFunc, RenderState::AlphaFunc},
+    {RenderState::StencilFunc, RenderState::StencilRef, RenderState::StencilMask},
+    {RenderState::StencilFail, RenderState::StencilZFail, RenderState::StencilPass},
+}};
+
+// Render states whose effect depends on more than their value (pre-transformed draws, the
+// stages): applied whenever dirty; what they send is compared on its own.
+constexpr std::array<RenderState, 3> kAlwaysApplied = {RenderState::Lighting, RenderState::ClipPlaneEnable,
+                                                       RenderState::TextureFactor};
+
 } // namespace
 
 void GlDevice::FlushState(bool pretransformed) {
@@ -194,9 +196,34 @@ void GlDevice::FlushState(bool pretransformed) {
         m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
     }
     if (m_dirty.renderStates.any()) {
-        for (int i = 0; i < kRenderStateCount; ++i)
-            if (m_dirty.renderStates.test(i))
-                ApplyRenderState(static_cast<RenderState>(i), m_state.renderStates[i]);
+        for (int i = 0; i < kRenderStateCount; ++i) {
+            if (!m_dirty.renderStates.test(i))
+                continue;
+            // States that GL takes in one call go together, sent once however many of them
+            // changed, and only when one differs from what GL holds (a state changed and
+            // changed back between two draws is still dirty).
+            const auto* group = std::find_if(kSharedCalls.begin(), kSharedCalls.end(), [i](const auto& g) {
+                return std::find(g.begin(), g.end(), static_cast<RenderState>(i)) != g.end();
+            });
+            const bool shared = group != kSharedCalls.end();
+            const bool always = std::find(kAlwaysApplied.begin(), kAlwaysApplied.end(),
+                                          static_cast<RenderState>(i)) != kAlwaysApplied.end();
+            auto held = [&](RenderState s) {
+                return m_gl.RenderStateHeld(static_cast<int>(s), m_state.Render(s));
+            };
+            if (!always && (shared ? std::all_of(group->begin(), group->end(), held)
+                                   : held(static_cast<RenderState>(i))))
+                continue;
+            ApplyRenderState(static_cast<RenderState>(i), m_state.renderStates[i]);
+            if (shared)
+                for (RenderState s : *group)
+                    m_gl.HoldRenderState(static_cast<int>(s), m_state.Render(s));
+            else
+                m_gl.HoldRenderState(i, m_state.renderStates[i]);
+            if (shared)
+                for (RenderState s : *group)
+                    m_dirty.renderStates.reset(static_cast<int>(s));
+        }
         m_dirty.renderStates.reset();
     }
     if (m_dirty.viewport) {
@@ -209,19 +236,19 @@ void GlDevice::FlushState(bool pretransformed) {
         m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
     }
     ApplyMatrices(pretransformed);
-    if (m_dirty.material)
-        ApplyMaterial();
+    // Compared with what GL holds on every draw: vertex colours may feed the material on one
+    // draw and not on the next.
+    ApplyMaterial();
     if (m_dirty.stages.any() || m_dirty.textures ||
         m_dirty.transforms.test(static_cast<int>(TransformType::Texture0)))
         ApplyStages();
-    ApplyColorMaterial();
 }
 
 void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
     const DeviceState& s = m_state;
     switch (state) {
     case RenderState::ZEnable:
-        Toggle(GL_DEPTH_TEST, value != 0);
+        m_gl.Enable(GL_DEPTH_TEST, value != 0);
         break;
     case RenderState::ZWriteEnable:
         glDepthMask(value ? GL_TRUE : GL_FALSE);
@@ -230,14 +257,14 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
         glDepthFunc(Compare(value));
         break;
     case RenderState::AlphaBlendEnable:
-        Toggle(GL_BLEND, value != 0);
+        m_gl.Enable(GL_BLEND, value != 0);
         break;
     case RenderState::SrcBlend:
     case RenderState::DestBlend:
         glBlendFunc(Blend(s.Render(RenderState::SrcBlend)), Blend(s.Render(RenderState::DestBlend)));
         break;
     case RenderState::AlphaTestEnable:
-        Toggle(GL_ALPHA_TEST, value != 0);
+        m_gl.Enable(GL_ALPHA_TEST, value != 0);
         break;
     case RenderState::AlphaRef:
     case RenderState::AlphaFunc:
@@ -248,14 +275,14 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
         // Front faces are GL_CW (see GlDevice.h): culling clockwise culls GL's back faces.
         if (value == static_cast<uint32_t>(CullMode::Clockwise) ||
             value == static_cast<uint32_t>(CullMode::CounterClockwise)) {
-            glEnable(GL_CULL_FACE);
-            glCullFace(value == static_cast<uint32_t>(CullMode::Clockwise) ? GL_BACK : GL_FRONT);
+            m_gl.Enable(GL_CULL_FACE, true);
+            m_gl.CullFace(value == static_cast<uint32_t>(CullMode::Clockwise) ? GL_BACK : GL_FRONT);
         } else {
-            glDisable(GL_CULL_FACE);
+            m_gl.Enable(GL_CULL_FACE, false);
         }
         break;
     case RenderState::Lighting:
-        Toggle(GL_LIGHTING, value != 0 && !m_glPretransformed);
+        m_gl.Enable(GL_LIGHTING, value != 0 && !m_glPretransformed);
         break;
     case RenderState::Ambient: {
         ColorValue c = ColorFromArgb(value);
@@ -264,7 +291,7 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
         break;
     }
     case RenderState::StencilEnable:
-        Toggle(GL_STENCIL_TEST, value != 0);
+        m_gl.Enable(GL_STENCIL_TEST, value != 0);
         break;
     case RenderState::StencilFunc:
     case RenderState::StencilRef:
@@ -295,23 +322,24 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
         glShadeModel(value == static_cast<uint32_t>(ShadeMode::Flat) ? GL_FLAT : GL_SMOOTH);
         break;
     case RenderState::DitherEnable:
-        Toggle(GL_DITHER, value != 0);
+        m_gl.Enable(GL_DITHER, value != 0);
         break;
     case RenderState::SpecularEnable:
         // Specular is added after texturing, as the fixed-function pipeline of the device does.
         glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
-        m_dirty.material = true;
         break;
     case RenderState::ClipPlaneEnable:
         for (int i = 0; i < kMaxClipPlanes; ++i)
-            Toggle(GL_CLIP_PLANE0 + i,
-                   !m_glPretransformed && (value & (1u << i)) && uint32_t(i) < m_caps.maxUserClipPlanes);
+            m_gl.Enable(GL_CLIP_PLANE0 + i,
+                        !m_glPretransformed && (value & (1u << i)) && uint32_t(i) < m_caps.maxUserClipPlanes);
+        // Only enabled planes are sent (ApplyLightsAndClipPlanes): newly enabled ones are due.
+        m_dirty.clipPlanes = true;
         break;
     case RenderState::TextureFactor:
         m_dirty.stages.set();
         break;
     case RenderState::NormalizeNormals:
-        Toggle(GL_NORMALIZE, value != 0);
+        m_gl.Enable(GL_NORMALIZE, value != 0);
         break;
     case RenderState::LocalViewer:
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE);
@@ -324,17 +352,13 @@ void GlDevice::ApplyRenderState(RenderState state, uint32_t value) {
 void GlDevice::ApplyMatrices(bool pretransformed) {
     const int world = static_cast<int>(TransformType::World), view = static_cast<int>(TransformType::View);
     const int projection = static_cast<int>(TransformType::Projection);
-    bool lights = m_dirty.transforms.test(view) || m_dirty.lights || m_dirty.clipPlanes;
-    if (lights)
+    if (m_dirty.transforms.test(view) || m_dirty.lights || m_dirty.clipPlanes)
         ApplyLightsAndClipPlanes();
-    glMatrixMode(GL_MODELVIEW);
     if (pretransformed) {
         // Vertices arrive in clip space (ConvertPretransformed). The 3D matrices stay dirty for
         // the next transformed draw.
-        glLoadIdentity();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
+        m_gl.LoadMatrix(GL_MODELVIEW, Matrix4::Identity());
+        m_gl.LoadMatrix(GL_PROJECTION, Matrix4::Identity());
         m_dirty.transforms.set(world);
         m_dirty.transforms.set(projection);
         return;
@@ -345,16 +369,11 @@ void GlDevice::ApplyMatrices(bool pretransformed) {
         Matrix4 adjust = Matrix4::Scaling(1.0f, -1.0f, 1.0f);
         adjust.m[3][0] = 1.0f / float(vp.width);
         adjust.m[3][1] = 1.0f / float(vp.height);
-        Matrix4 p = FlipZ() * m_state.Transform(TransformType::Projection) * adjust;
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&p.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
+        m_gl.LoadMatrix(GL_PROJECTION, FlipZ() * m_state.Transform(TransformType::Projection) * adjust);
     }
-    if (lights || m_dirty.transforms.test(world) || m_dirty.transforms.test(view)) {
-        Matrix4 mv =
-            m_state.Transform(TransformType::World) * m_state.Transform(TransformType::View) * FlipZ();
-        glLoadMatrixf(&mv.m[0][0]);
-    }
+    // Lights and planes may have left their eye matrix loaded: the shadow tells.
+    m_gl.LoadMatrix(GL_MODELVIEW,
+                    m_state.Transform(TransformType::World) * m_state.Transform(TransformType::View) * FlipZ());
     m_dirty.transforms.reset(world);
     m_dirty.transforms.reset(view);
     m_dirty.transforms.reset(projection);
@@ -362,78 +381,53 @@ void GlDevice::ApplyMatrices(bool pretransformed) {
 
 void GlDevice::ApplyLightsAndClipPlanes() {
     // GL keeps lights and planes in eye space, transformed by the modelview of the moment:
-    // with view x Z loaded, world-space values land where they belong.
-    Matrix4 eye = m_state.Transform(TransformType::View) * FlipZ();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&eye.m[0][0]);
+    // sent with view x Z loaded, world-space values land where they belong.
+    const Matrix4 eye = m_state.Transform(TransformType::View) * FlipZ();
     for (uint32_t i = 0; i < m_caps.maxActiveLights; ++i) {
         GLenum id = GL_LIGHT0 + i;
         if (!m_state.lightEnabled[i]) {
-            glDisable(id);
-            m_glLightOn[i] = false;
+            m_gl.Enable(id, false);
             continue;
         }
         const Light& l = m_state.lights[i];
-        SetColor(id, GL_AMBIENT, l.ambient);
-        SetColor(id, GL_DIFFUSE, l.diffuse);
-        SetColor(id, GL_SPECULAR, l.specular);
+        m_gl.LightColor(i, GL_AMBIENT, l.ambient);
+        m_gl.LightColor(i, GL_DIFFUSE, l.diffuse);
+        m_gl.LightColor(i, GL_SPECULAR, l.specular);
         if (l.type == LightType::Directional) {
             // GL wants the direction towards the light.
-            const float pos[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
-            glLightfv(id, GL_POSITION, pos);
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            m_gl.LightVector(i, GL_POSITION, {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f}, eye);
+            m_gl.LightScalar(i, GL_SPOT_CUTOFF, 180.0f);
         } else {
-            const float pos[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
-            glLightfv(id, GL_POSITION, pos);
+            m_gl.LightVector(i, GL_POSITION, {l.position.x, l.position.y, l.position.z, 1.0f}, eye);
             float a0 = std::max(l.attenuation0, 0.0f), a1 = std::max(l.attenuation1, 0.0f);
             float a2 = std::max(l.attenuation2, 0.0f);
             if (a0 == 0.0f && a1 == 0.0f && a2 == 0.0f)
                 a0 = 1.0f;
-            glLightf(id, GL_CONSTANT_ATTENUATION, a0);
-            glLightf(id, GL_LINEAR_ATTENUATION, a1);
-            glLightf(id, GL_QUADRATIC_ATTENUATION, a2);
+            m_gl.LightScalar(i, GL_CONSTANT_ATTENUATION, a0);
+            m_gl.LightScalar(i, GL_LINEAR_ATTENUATION, a1);
+            m_gl.LightScalar(i, GL_QUADRATIC_ATTENUATION, a2);
             if (l.type == LightType::Spot) {
-                const float dir[3] = {l.direction.x, l.direction.y, l.direction.z};
-                glLightfv(id, GL_SPOT_DIRECTION, dir);
+                m_gl.LightVector(i, GL_SPOT_DIRECTION, {l.direction.x, l.direction.y, l.direction.z, 0.0f}, eye);
                 float cutoff = std::isfinite(l.phi) ? std::clamp(RadToDeg(l.phi) * 0.5f, 0.0f, 90.0f) : 90.0f;
-                glLightf(id, GL_SPOT_CUTOFF, cutoff);
-                glLightf(id, GL_SPOT_EXPONENT,
-                         std::isfinite(l.falloff) ? std::clamp(l.falloff, 0.0f, 128.0f) : 0.0f);
+                m_gl.LightScalar(i, GL_SPOT_CUTOFF, cutoff);
+                m_gl.LightScalar(i, GL_SPOT_EXPONENT,
+                                 std::isfinite(l.falloff) ? std::clamp(l.falloff, 0.0f, 128.0f) : 0.0f);
             } else {
-                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+                m_gl.LightScalar(i, GL_SPOT_CUTOFF, 180.0f);
             }
         }
-        glEnable(id);
-        m_glLightOn[i] = true;
+        m_gl.Enable(id, true);
     }
+    const uint32_t planes = m_glPretransformed ? 0u : m_state.Render(RenderState::ClipPlaneEnable);
     for (uint32_t i = 0; i < m_caps.maxUserClipPlanes; ++i) {
         const ClipPlane& p = m_state.clipPlanes[i];
-        const double eq[4] = {p.a, p.b, p.c, p.d};
-        glClipPlane(GL_CLIP_PLANE0 + i, eq);
+        if (planes & (1u << i))
+            m_gl.ClipPlane(i, {p.a, p.b, p.c, p.d}, eye);
     }
     m_dirty.lights = m_dirty.clipPlanes = false;
 }
 
 void GlDevice::ApplyMaterial() {
-    if (m_colorMaterialOn) {
-        glDisable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = false;
-    }
-    const Material& m = m_state.material;
-    auto set = [](GLenum name, const ColorValue& c) {
-        const float v[4] = {c.r, c.g, c.b, c.a};
-        glMaterialfv(GL_FRONT_AND_BACK, name, v);
-    };
-    set(GL_AMBIENT, m.ambient);
-    set(GL_DIFFUSE, m.diffuse);
-    set(GL_EMISSION, m.emissive);
-    set(GL_SPECULAR, m_state.Render(RenderState::SpecularEnable) ? m.specular : ColorValue{});
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
-                std::isfinite(m.power) ? std::clamp(m.power, 0.0f, 128.0f) : 0.0f);
-    m_dirty.material = false;
-}
-
-void GlDevice::ApplyColorMaterial() {
     // Vertex colours feed the material as the material-source states say (lit draws only).
     GLenum mode = 0;
     uint32_t fvf = m_state.fvf;
@@ -456,16 +450,16 @@ void GlDevice::ApplyColorMaterial() {
                  m_state.Render(RenderState::SpecularEnable))
             mode = GL_SPECULAR;
     }
-    if (mode) {
-        glColorMaterial(GL_FRONT_AND_BACK, mode);
-        glEnable(GL_COLOR_MATERIAL);
-        m_colorMaterialOn = true;
-        // GL now overwrites the material from vertex colours: send it again before the next
-        // draw that does not.
-        m_dirty.material = true;
-    } else if (m_colorMaterialOn) {
-        ApplyMaterial();
-    }
+    // First, so that the colours below go to what the vertex colours do not feed (and reach
+    // GL's material rather than the vertex colour).
+    m_gl.ColorMaterial(mode);
+    const Material& m = m_state.material;
+    m_gl.MaterialColor(GL_AMBIENT, m.ambient);
+    m_gl.MaterialColor(GL_DIFFUSE, m.diffuse);
+    m_gl.MaterialColor(GL_EMISSION, m.emissive);
+    m_gl.MaterialColor(GL_SPECULAR, m_state.Render(RenderState::SpecularEnable) ? m.specular : ColorValue{});
+    m_gl.Shininess(std::isfinite(m.power) ? std::clamp(m.power, 0.0f, 128.0f) : 0.0f);
+    m_dirty.material = false;
 }
 
 void GlDevice::ApplyStages() {
@@ -478,49 +472,41 @@ void GlDevice::ApplyStages() {
     }
     // Texture transform of stage 0. Two-component coordinates are taken as (u, v, 1, 0) with
     // the translation in row 2; GL's are (s, t, 0, 1), so row 2 moves to row 3.
-    glActiveTexture(GL_TEXTURE0);
-    glMatrixMode(GL_TEXTURE);
+    Matrix4 g;
     if (m_state.Stage(0, StageState::TextureTransformFlags) !=
         static_cast<uint32_t>(TextureTransform::Disable)) {
         const Matrix4& t = m_state.Transform(TransformType::Texture0);
-        Matrix4 g = t;
+        g = t;
         for (int c = 0; c < 4; ++c) {
             g.m[3][c] = t.m[2][c];
             g.m[2][c] = c == 2 ? 1.0f : 0.0f;
         }
         g.m[3][2] = 0.0f;
         g.m[3][3] = 1.0f;
-        glLoadMatrixf(&g.m[0][0]);
-    } else {
-        glLoadIdentity();
     }
-    glMatrixMode(GL_MODELVIEW);
+    m_gl.LoadTextureMatrix(g);
     m_dirty.stages.reset();
     m_dirty.textures = false;
     m_dirty.transforms.reset(static_cast<int>(TransformType::Texture0));
 }
 
 void GlDevice::ApplyStage(uint32_t stage, bool enabled) {
-    glActiveTexture(GL_TEXTURE0 + stage);
     m_stageEnabled[stage] = enabled;
-    if (!enabled) {
-        glDisable(GL_TEXTURE_2D);
+    m_gl.TextureEnabled(stage, enabled);
+    if (!enabled)
         return;
-    }
-    glEnable(GL_TEXTURE_2D);
     auto* texture = static_cast<GlTexture*>(m_state.textures[stage]);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetName() : m_whiteTexture);
+    m_gl.BindTexture(stage, texture ? texture->GetName() : m_whiteTexture);
     if (texture)
         ApplySampler(stage, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    m_gl.TexEnv(stage, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     auto st = [&](StageState s) { return m_state.Stage(stage, s); };
-    SetCombine(false, st(StageState::ColorOp), st(StageState::ColorArg0), st(StageState::ColorArg1),
+    SetCombine(m_gl, stage, false, st(StageState::ColorOp), st(StageState::ColorArg0), st(StageState::ColorArg1),
                st(StageState::ColorArg2), m_hasCombine3);
-    SetCombine(true, st(StageState::AlphaOp), st(StageState::AlphaArg0), st(StageState::AlphaArg1),
+    SetCombine(m_gl, stage, true, st(StageState::AlphaOp), st(StageState::AlphaArg0), st(StageState::AlphaArg1),
                st(StageState::AlphaArg2), m_hasCombine3);
     ColorValue factor = ColorFromArgb(m_state.Render(RenderState::TextureFactor));
-    const float f[4] = {factor.r, factor.g, factor.b, factor.a};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
+    m_gl.TexEnvColor(stage, {factor.r, factor.g, factor.b, factor.a});
 }
 
 void GlDevice::ApplySampler(uint32_t stage, GlTexture* texture) {
@@ -531,6 +517,7 @@ void GlDevice::ApplySampler(uint32_t stage, GlTexture* texture) {
     if (texture->appliedSampler == wanted)
         return;
     texture->appliedSampler = wanted;
+    m_gl.SelectTexture(stage); // its texture is bound: parameters go to it
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(wanted[0], wanted[2]));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     wanted[1] == static_cast<uint32_t>(TextureFilter::Linear) ? GL_LINEAR : GL_NEAREST);
@@ -571,9 +558,6 @@ void GlDevice::ApplyLightRanges(const uint8_t* vertices, uint32_t count, uint32_
         bool on = m_state.lightEnabled[i];
         if (on && ranged && l.type != LightType::Directional)
             on = count > 0 && Length(l.position - centre) - radius <= l.range;
-        if (on != m_glLightOn[i]) {
-            Toggle(GL_LIGHT0 + i, on);
-            m_glLightOn[i] = on;
-        }
+        m_gl.Enable(GL_LIGHT0 + i, on);
     }
 }

@@ -10,15 +10,14 @@ GLenum BufferUsage(uint32_t usage) {
     return (usage & Usage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 }
 
-void UploadBuffer(GLenum target, GLuint name, const BufferMemory& memory, const LockRecord& lock,
-                  uint32_t usage) {
-    glBindBuffer(target, name);
+void UploadBuffer(GlStateShadow& gl, GLenum target, GLuint name, const BufferMemory& memory,
+                  const LockRecord& lock, uint32_t usage) {
+    gl.BindBuffer(target, name);
     // A discard orphans the old storage, so GL need not wait for draws still reading it.
     if (lock.flags & LockFlags::Discard)
         glBufferData(target, memory.Length(), nullptr, BufferUsage(usage));
     if (lock.size > 0)
         glBufferSubData(target, lock.offset, lock.size, memory.Data() + lock.offset);
-    glBindBuffer(target, 0);
 }
 
 struct UploadFormat {
@@ -46,50 +45,51 @@ UploadFormat FormatFor(PixelFormat format) {
 } // namespace
 
 GlVertexBuffer::GlVertexBuffer(GlDevice& device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
-    : VertexBufferBase(&device, length, usage, fvf, pool) {
+    : VertexBufferBase(&device, length, usage, fvf, pool), m_device(device) {
     if (usage & Usage::Dynamic)
         return; // drawn from the CPU copy (see GlResources.h)
     glGenBuffers(1, &m_name);
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    device.GetGlShadow().BindBuffer(GL_ARRAY_BUFFER, m_name);
     glBufferData(GL_ARRAY_BUFFER, length, Memory().Data(), BufferUsage(usage));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 GlVertexBuffer::~GlVertexBuffer() {
-    if (IsAttached() && m_name)
+    if (IsAttached() && m_name) {
         glDeleteBuffers(1, &m_name);
+        m_device.ForgetGlBindings();
+    }
 }
 
 void GlVertexBuffer::OnUnlocked(const LockRecord& lock) {
     if (m_name)
-        UploadBuffer(GL_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
+        UploadBuffer(m_device.GetGlShadow(), GL_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice& device, uint32_t length, uint32_t usage, Pool pool)
-    : IndexBufferBase(&device, length, usage, pool) {
+    : IndexBufferBase(&device, length, usage, pool), m_device(device) {
     if (usage & Usage::Dynamic)
         return;
     glGenBuffers(1, &m_name);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name);
+    device.GetGlShadow().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, length, Memory().Data(), BufferUsage(usage));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 GlIndexBuffer::~GlIndexBuffer() {
-    if (IsAttached() && m_name)
+    if (IsAttached() && m_name) {
         glDeleteBuffers(1, &m_name);
+        m_device.ForgetGlBindings();
+    }
 }
 
 void GlIndexBuffer::OnUnlocked(const LockRecord& lock) {
     if (m_name)
-        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
+        UploadBuffer(m_device.GetGlShadow(), GL_ELEMENT_ARRAY_BUFFER, m_name, Memory(), lock, GetDesc().usage);
 }
 
 GlTexture::GlTexture(GlDevice& device, const TextureSpec& spec, std::vector<std::vector<uint8_t>> supplied)
     : TextureBase(&device, spec, std::move(supplied)), m_device(device) {
     glGenTextures(1, &m_name);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_name);
+    device.GetGlShadow().BindTexture(0, m_name);
     // Levels the image did not supply: generated from level 0 when it alone was supplied,
     // otherwise sampling stops at the last supplied one.
     uint32_t suppliedCount = GetSuppliedLevelCount();
@@ -100,19 +100,21 @@ GlTexture::GlTexture(GlDevice& device, const TextureSpec& spec, std::vector<std:
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     for (uint32_t level = 0; level < suppliedCount; ++level)
         Upload(level, true);
-    m_device.MarkTextureBindingsDirty();
+    // Stage 0 may have to bind its own texture again.
+    m_device.MarkTexturesDirty();
 }
 
 GlTexture::~GlTexture() {
-    if (IsAttached())
+    if (IsAttached()) {
         glDeleteTextures(1, &m_name);
+        m_device.ForgetGlBindings();
+    }
 }
 
 void GlTexture::OnLevelWritten(uint32_t level) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_name);
+    m_device.GetGlShadow().BindTexture(0, m_name);
     Upload(level, false);
-    m_device.MarkTextureBindingsDirty();
+    m_device.MarkTexturesDirty();
 }
 
 void GlTexture::Upload(uint32_t level, bool allocate) {

@@ -23,6 +23,7 @@ public:
 
 private:
     void OnUnlocked(const LockRecord& lock) override;
+    GlDevice& m_device;
     uint32_t m_name = 0;
 };
 
@@ -34,6 +35,7 @@ public:
 
 private:
     void OnUnlocked(const LockRecord& lock) override;
+    GlDevice& m_device;
     uint32_t m_name = 0;
 };
 
