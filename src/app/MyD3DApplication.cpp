@@ -237,12 +237,8 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
         return 0;
     }
     case WindowMessage::MouseMove:
-        // While the game draws its own pointer the system's is hidden over the window.
-        if (m_window && GetBroker().GetBoolSubParameterDefault("Mouse\\bVisible", false)) {
-            m_window->ShowCursor(false);
-            return 0;
-        }
-        return CD3DApplication::HandleWindowMessage(message);
+        ShowSystemPointerWhereTheGameDrawsNone();
+        return 0;
     case WindowMessage::KeyDown:
         // F3 shows the frame rate: the player's own look at the display, never part of the
         // input a tick reads or a recording keeps.
@@ -298,6 +294,9 @@ void CMyD3DApplication::GameTick() {
     const int passes = m_actions.bFastForward ? 10 : 1;
     for (int i = 0; i < passes && !ScriptFailure::IsPending(); ++i)
         TickManagers();
+    // The game's pointer comes and goes with the menus while the mouse rests, so the system's
+    // follows it here and not only when the mouse moves.
+    ShowSystemPointerWhereTheGameDrawsNone();
     // A script failed (now or while a scene was loading): its box and log lines are out, and
     // no script runs any more. The game closes as a normal close does, with exit code 1, here
     // in the frame loop where no script state is running.
@@ -328,6 +327,14 @@ void CMyD3DApplication::GameTick() {
         close.type = WindowMessage::Close;
         PostWindowMessage(close);
     }
+}
+
+void CMyD3DApplication::ShowSystemPointerWhereTheGameDrawsNone() {
+    if (!m_window)
+        return;
+    const bool gameDrawsPointer = GetBroker().GetBoolSubParameterDefault("Mouse\\bVisible", false);
+    const bool systemPointerWanted = IsWindowed() || m_bShowCursorWhenFullscreen;
+    m_window->ShowCursor(!IsReady() || (systemPointerWanted && !gameDrawsPointer));
 }
 
 void CMyD3DApplication::TickManagers() {

@@ -72,6 +72,8 @@ private:
     void RenderShadowQuad();
     // Frames a second and the mean frame time in the top right corner, over everything.
     void RenderFrameTimeOverlay();
+    // The system pointer shows over the window only where the game draws none of its own.
+    void ShowSystemPointerWhereTheGameDrawsNone();
     // What the menus may ask of the application: display modes, the display switch, the video.
     static void InstallFrontendHooks();
     // The back buffer as a PNG into the screenshot folder, named by the tick.

@@ -387,6 +387,13 @@ TEST_F(AppTest, SystemPointerHiddenWhileTheGameDrawsItsOwn) {
     GetBroker().SetBoolSubParameter("Mouse\\bVisible", true);
     app.HandleWindowMessage(move);
     EXPECT_FALSE(app.GetWindow()->IsCursorShown());
+    // The menus' pointer comes and goes while the mouse rests: the system's follows at the tick.
+    GetBroker().SetBoolSubParameter("Mouse\\bVisible", false);
+    app.GameTick();
+    EXPECT_TRUE(app.GetWindow()->IsCursorShown()) << "no game pointer, no move: the system's is back";
+    GetBroker().SetBoolSubParameter("Mouse\\bVisible", true);
+    app.GameTick();
+    EXPECT_FALSE(app.GetWindow()->IsCursorShown()) << "the game's pointer appeared without a move";
     GetBroker().SetBoolSubParameter("Mouse\\bVisible", false);
     tWindowMessage toggle;
     toggle.type = WindowMessage::Command;
