@@ -324,9 +324,35 @@ CEntity* CAIListBox::GetCell(int row, int column) const {
     return rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
 }
 
+namespace {
+
+// Space kept clear between a cell's text and the next column.
+constexpr float kColumnGap = 8.0f;
+
+std::string FitToWidth(const CFont& font, float scale, const std::string& text, float room) {
+    if (font.MeasureLine(text, scale) <= room)
+        return text;
+    const std::string_view ellipsis = "...";
+    const float ellipsisWidth = font.MeasureLine(ellipsis, scale);
+    size_t kept = text.size();
+    while (kept > 0 && font.MeasureLine(std::string_view(text).substr(0, kept), scale) + ellipsisWidth > room)
+        --kept;
+    return text.substr(0, kept) + std::string(ellipsis);
+}
+
+} // namespace
+
 void CAIListBox::SetCellText(int row, int column, const std::string& text) {
-    if (CEntity* cell = GetCell(row, column))
-        cell->SetText(text);
+    CEntity* cell = GetCell(row, column);
+    if (!cell)
+        return;
+    const auto next = static_cast<size_t>(column) + 1;
+    if (cell->GetFont() && next < columnOffsets.size()) {
+        const float room = columnOffsets[next].x - columnOffsets[static_cast<size_t>(column)].x - kColumnGap;
+        cell->SetText(FitToWidth(*cell->GetFont(), cell->localMatrix.m[0][0], text, room));
+        return;
+    }
+    cell->SetText(text);
 }
 
 void CAIListBox::ShowCursor(bool show) {

@@ -105,6 +105,8 @@ public:
     void AddRow();
     void RemoveRow(int row);
     void ClearRows();
+    // A text wider than the room up to the next column is cut and ends in "...", so it never
+    // runs into its neighbour.
     void SetCellText(int row, int column, const std::string& text);
     void ShowCursor(bool show);
     void SelectRow(int row);

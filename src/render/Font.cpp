@@ -256,6 +256,15 @@ bool CFont::EmitGlyph(const tGlyph& glyph, float left, float baseline, float pX,
     return true;
 }
 
+float CFont::MeasureLine(std::string_view line, float sx) const noexcept {
+    float width = 0.0f;
+    for (char ch : line) {
+        const tGlyph& glyph = glyphs[static_cast<uint8_t>(ch)];
+        width += (glyph.u1 - glyph.u0) * static_cast<float>(imageWidth);
+    }
+    return width * sx / scaleX;
+}
+
 DeviceResult CFont::DrawText(float x, float y, float z, float sx, float sy, std::string_view text,
                              uint32_t argb, uint32_t flags) {
     if (!device || !vertexBuffer)

@@ -71,6 +71,10 @@ public:
     DeviceResult DrawText(float x, float y, float z, float sx, float sy, std::string_view text, uint32_t argb,
                           uint32_t flags);
 
+    // How far DrawText advances over one line of `line` at scale `sx`, in 640 x 480 screen units;
+    // 0 while the font holds no glyphs.
+    [[nodiscard]] float MeasureLine(std::string_view line, float sx) const noexcept;
+
     [[nodiscard]] const std::string& GetName() const noexcept { return name; }
     [[nodiscard]] bool IsLoaded() const noexcept { return device != nullptr; }
     [[nodiscard]] const tGlyph& GetGlyph(uint8_t code) const noexcept { return glyphs[code]; }

@@ -175,7 +175,7 @@ protected:
         // Three saved games, newest first, and a high-score table.
         WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/Profiles/Profiles.xml",
                       R"(<Profiles><Profile Name="Newest" iWorld="2" iEpisode="3" iDifficulty="1"/>)"
-                      R"(<Profile Name="Second" iWorld="1" iEpisode="5" iDifficulty="0"/>)"
+                      R"(<Profile Name="WWWWWWWWWWWW" iWorld="1" iEpisode="5" iDifficulty="0"/>)"
                       R"(<Profile Name="Oldest" iWorld="1" iEpisode="1" iDifficulty="2"/></Profiles>)");
         WriteXmlAsLbm(game, "data/Quillon Games/VoidLancer/1.0/HighScores/HighScores.xml",
                       R"(<HighScores><HighScore><sName Value="Ace"/><iDifficulty Value="2"/><iScore Value="9000"/>)"
@@ -239,6 +239,8 @@ constexpr tArea kLoadGameTitle{230, 85, 410, 115};
 constexpr tArea kOptionsTitle{240, 50, 400, 80};
 constexpr tArea kFirstRowEnd{61, 140, 64, 157};  // the left end of a list's first row
 constexpr tArea kSecondRowEnd{61, 166, 64, 180}; // and of its second
+// The gap before Load Game's progress column on its second row, where a long name would run on.
+constexpr tArea kSecondRowNameGap{212, 162, 224, 176};
 constexpr tArea kFirstPickerLeft{332, 102, 350, 118}; // the left of the first key picker's box
 constexpr tArea kHighScoresHeadings{65, 107, 160, 121};
 constexpr tArea kHighScoresTitle{230, 65, 410, 95};
@@ -261,7 +263,8 @@ TEST_F(ScreenTourRun, LoadGameChoosesTheSecondRow) {
     tour.ToMainMenu().Press(kDown, 5).Press(kEnter, 30);
     tour.Look("03-LoadGame", 2,
               {Lit("the title", kLoadGameTitle), {"the newest save chosen", kFirstRowEnd, Highlight, 0.6, 1.0},
-               {"no other", kSecondRowEnd, Highlight, 0.0, 0.1}});
+               {"no other", kSecondRowEnd, Highlight, 0.0, 0.1},
+               Dark("the longest name clear of the progress", kSecondRowNameGap)});
     tour.Press(kDown, 10);
     tour.Look("04-LoadGameSecondRow", 2,
               {{"the second save chosen", kSecondRowEnd, Highlight, 0.6, 1.0},

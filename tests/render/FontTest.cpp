@@ -328,6 +328,19 @@ TEST_F(FontTest, PlacementFlagsMoveTheLinesAsSpecifiedByTheirWidthAndTheLineHeig
     }
 }
 
+TEST_F(FontTest, AMeasuredLineIsWhatTheRightAlignmentMovesBy) {
+    WriteTestFont(m_folder, ThreeGlyphs(), kThreeLetters, R"(<iScreenResolutionX Value="320"/>)");
+    CFont* font = LoadTestFont();
+    ASSERT_TRUE(font && font->IsLoaded());
+    ASSERT_EQ(m_device->BeginScene(), kDeviceOk);
+    // Drawn for 320 wide, "A B" (18 pixels of the image) spans 36 of the 640 screen, 72 at scale 2.
+    EXPECT_FLOAT_EQ(font->MeasureLine("A B", 1.0f), 36.0f);
+    EXPECT_FLOAT_EQ(font->MeasureLine("A B", 2.0f), 72.0f);
+    EXPECT_FLOAT_EQ(font->MeasureLine("", 1.0f), 0.0f);
+    ASSERT_EQ(font->DrawText(300, 200, 0, 2, 2, "A B", 0xFFFFFFFFu, D3DFONT_ALIGN_RIGHT), kDeviceOk);
+    EXPECT_FLOAT_EQ(Vertices(m_device->GetLastDraw())[0].x, 300.0f - font->MeasureLine("A B", 2.0f));
+}
+
 TEST_F(FontTest, ScalesFollowTheViewportAndTheDesignResolution) {
     WriteTestFont(m_folder, ThreeGlyphs(), kThreeLetters, R"(<iScreenResolutionX Value="320"/>)");
     CFont* font = LoadTestFont();

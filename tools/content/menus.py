@@ -240,7 +240,7 @@ catalogue.append(d.finish('Menu Replace Profile', 'Asks before a new game replac
 d = Dialog('LoadGame', 'CAILoadGameDialog', 'LoadGame', escape='Main', panel=(320, 250, 560, 360))
 d.label('Title', 'Load Game', 320, 100, font='MenuTitle', colour='FFBFE6FF')
 # Name, progress ("World 5 Episode 10") and save time ("14:43  13/12/26"), each clear of the next.
-d.listbox('ListBox', 60, 135, 520, 8, [8, 150, 360])
+d.listbox('ListBox', 60, 135, 520, 8, [8, 170, 375])
 d.button('Load', 'Load', 250, 395, {'Right': 'Back', 'Next': 'Back', 'Previous': 'Back'}, w=120)
 d.button('Back', 'Back', 390, 395, {'Left': 'Load', 'Next': 'Load', 'Previous': 'Load'}, ['FrontendSwitchDialog(Main)'], w=120)
 catalogue.append(d.finish('Menu Load Game', 'Loading a saved game.'))
