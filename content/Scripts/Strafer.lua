@@ -1,6 +1,7 @@
 -- Strafer: placed at the top of the field facing the player, it flies in, then slides from side
 -- to side turning towards the player and fires whenever the player is in its sights; after eight
--- seconds it turns down the field and dives out past the player. Fires faster on harder games.
+-- seconds it turns down the field and dives out past the player. Fires faster on harder games,
+-- and from a pilot's game on two pellets flank each aimed shot, so a side step alone is not enough.
 
 age = 0
 
@@ -38,6 +39,10 @@ function Strafe:Tick()
     self.reload = self.reload - 1
     if self.reload <= 0 and c:PlayerWithinAttackSector(25) then
         c:MakeShotTowardsThePlayer("Enemy Shot", 0, -1.8, 0)
+        if GetGameManager():GetDifficultyLevel() > 0 then
+            c:MakeShot("Enemy Pellet", 0, -1.6, 0, 0, 0, 18)
+            c:MakeShot("Enemy Pellet", 0, -1.6, 0, 0, 0, -18)
+        end
         GetMusicManager():PlaySoundByName("Enemy Lazer")
         self.reload = Reload()
     end
