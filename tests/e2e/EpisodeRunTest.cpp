@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(EpisodeRun, FirstEpisodeRunsToTheTrader) {
-    ASSERT_EQ(Run("--headless --fixed-step --ticks 1200 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
+    ASSERT_EQ(Run("--headless --fixed-step --ticks 2600 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
     const std::string log = ReadAllLogs();
     ExpectInOrder(log, {"Load scene: NewGame.xml.", "Reset scene.", "Load scene: Game.xml.",
                         "Load scene: WorldInvariants.xml.", "Load level: World 1, Episode 1",

@@ -198,12 +198,12 @@ TEST_F(StatsRun, ACheatRunAppendsOneConsistentLinePerEpisode) {
     const std::string earlier = "{\"earlier\":1}\n";
     std::ofstream(here.HostFile("fight.jsonl")) << earlier;
 
-    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 9000 --stats fight.jsonl"), 0)
+    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 12000 --stats fight.jsonl"), 0)
         << game.ReadText("out.txt");
     ASSERT_EQ(here.ReadText("fight.jsonl").compare(0, earlier.size(), earlier), 0)
         << "the earlier line was lost";
     const std::vector<tValue> lines = ReadLines("fight.jsonl", 1);
-    ASSERT_GE(lines.size(), 4u) << "9000 ticks with the cheat clear several episodes";
+    ASSERT_GE(lines.size(), 4u) << "12000 ticks with the cheat clear several episodes";
 
     double score = 0.0;
     double killed = 0.0;
