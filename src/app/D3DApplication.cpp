@@ -539,23 +539,29 @@ int CD3DApplication::RunMessageLoop(int /*acceleratorResourceId*/) {
         tWindowMessage message;
         // The system asks the game to end (SIGTERM, Ctrl+C): the same as closing the window.
         if (Process::TakeTerminationRequest()) {
+            CDebugLog::GetInstance().WriteLevel(1, "Closing: the system asked the game to end.");
             message.type = WindowMessage::Close;
             HandleWindowMessage(message);
             continue;
         }
-        bool got = TakePostedMessage(message);
+        const bool posted = TakePostedMessage(message);
+        bool got = posted;
         if (!got && m_window)
             got = m_bReady ? m_window->PeekMessage(message) : m_window->WaitMessage(message, 100);
         if (got) {
             if (message.type == WindowMessage::Quit)
                 return static_cast<int>(message.param);
+            // Every way to the desktop leaves its reason in the log.
+            if (message.type == WindowMessage::Close && !posted)
+                CDebugLog::GetInstance().WriteLevel(1, "Closing: the window was closed.");
             HandleWindowMessage(message);
             continue;
         }
         if (m_bDeviceLost)
             Clock::Sleep(100);
         if (m_bReady) {
-            if (Failed(RunFrame())) {
+            if (const HResult hr = RunFrame(); Failed(hr)) {
+                CDebugLog::GetInstance().WriteLevel(1, "Closing: a frame failed (0x%08X).", static_cast<unsigned>(hr));
                 tWindowMessage close;
                 close.type = WindowMessage::Close;
                 HandleWindowMessage(close);

@@ -259,6 +259,7 @@ int CMyD3DApplication::HandleWindowMessage(const tWindowMessage& message) {
             return 0;
         }
         if (message.param == kCommandExit) {
+            CDebugLog::GetInstance().WriteLevel(1, "Closing: Exit was chosen in the menus.");
             tWindowMessage close;
             close.type = WindowMessage::Close;
             return HandleWindowMessage(close);

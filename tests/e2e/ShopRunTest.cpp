@@ -71,7 +71,8 @@ TEST_F(ShopRun, AnEpisodeEndsInTheShopAndTheShipLeavesWithWhatWasBought) {
     // The ship as it enters the shop: the game is left from the shop's screen.
     ShopScene({}, 100);
     ASSERT_EQ(Run("--headless --fixed-step --ticks 3000 /scene NewGame.xml"), 0) << game.ReadText("out.txt");
-    ExpectInOrder(ReadAllLogs(), {"Load level: World 1, Episode 1", "Load scene: Vendor.xml."});
+    ExpectInOrder(ReadAllLogs(), {"Load level: World 1, Episode 1", "Load scene: Vendor.xml.",
+                                  "Closing: Exit was chosen in the menus."});
     const tShip before = Saved();
     ASSERT_EQ(before.episode, 2) << "saved as it entered the shop before episode 2";
     ASSERT_GE(before.laser, 1);

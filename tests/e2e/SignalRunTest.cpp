@@ -101,6 +101,7 @@ TEST_F(SignalRun, TheGameAskedToEndWhilePlayingClosesNormallyWithinASecond) {
         for (const char* file : {"/Profiles/Profiles.lbm", "/HighScores/HighScores.lbm"})
             EXPECT_TRUE(game.Has(std::string(kUserFolder) + file)) << file;
         const std::string log = ReadAllLogs();
+        EXPECT_NE(log.find("Closing: the system asked the game to end."), std::string::npos) << "why it closed";
         EXPECT_EQ(log.rfind("=========== Program Finished ===========\n"),
                   log.size() - std::string("=========== Program Finished ===========\n").size())
             << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
