@@ -209,9 +209,12 @@ DeviceResult GlDevice::BeginScene() {
     if (m_inScene)
         return kDeviceInvalidCall;
     m_inScene = true;
-    // Presenting opens the colour mask and sets the clear colour behind the shadow.
+    // Presenting opens the colour mask, sets the clear colour and may set the viewport behind
+    // the shadow.
     m_gl.ForgetRenderState(RenderState::ColorWriteEnable);
     m_gl.ForgetClearColor();
+    m_gl.ForgetViewport();
+    m_dirty.viewport = true;
     return kDeviceOk;
 }
 

@@ -229,9 +229,9 @@ void GlDevice::FlushState(bool pretransformed) {
     if (m_dirty.viewport) {
         const Viewport& vp = m_state.viewport;
         // The framebuffer is stored top row first, so the device's y is GL's y.
-        glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-                   static_cast<GLsizei>(vp.height));
-        glDepthRange(vp.minZ, vp.maxZ);
+        m_gl.Viewport({static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLint>(vp.width),
+                       static_cast<GLint>(vp.height)},
+                      {vp.minZ, vp.maxZ});
         m_dirty.viewport = false;
         m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
     }

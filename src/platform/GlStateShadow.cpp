@@ -148,6 +148,13 @@ void GlStateShadow::Scissor(const std::array<GLint, 4>& rect) {
         glScissor(rect[0], rect[1], rect[2], rect[3]);
 }
 
+void GlStateShadow::Viewport(const std::array<GLint, 4>& rect, const std::array<float, 2>& depthRange) {
+    if (m_viewport.Change(rect))
+        glViewport(rect[0], rect[1], rect[2], rect[3]);
+    if (m_depthRange.Change(depthRange))
+        glDepthRange(depthRange[0], depthRange[1]);
+}
+
 void GlStateShadow::ActiveTexture(uint32_t unit) {
     if (m_activeTexture.Change(unit))
         glActiveTexture(GL_TEXTURE0 + unit);

@@ -37,6 +37,8 @@ public:
     void ClearValues(const std::array<float, 4>& color, double depth, GLint stencil);
     void Scissor(const std::array<GLint, 4>& rect);
     void ForgetClearColor() { m_clearColor.Forget(); }
+    void Viewport(const std::array<GLint, 4>& rect, const std::array<float, 2>& depthRange);
+    void ForgetViewport() { m_viewport.Forget(); }
     void ActiveTexture(uint32_t unit);
     // GL_TEXTURE_2D of one unit.
     void TextureEnabled(uint32_t unit, bool on);
@@ -137,7 +139,8 @@ private:
     Known<std::array<float, 4>> m_clearColor;
     Known<double> m_clearDepth;
     Known<GLint> m_clearStencil;
-    Known<std::array<GLint, 4>> m_scissor;
+    Known<std::array<GLint, 4>> m_scissor, m_viewport;
+    Known<std::array<float, 2>> m_depthRange;
     Known<uint32_t> m_activeTexture, m_clientActiveTexture;
     Known<GLenum> m_matrixMode;
     Known<Matrix4> m_modelview, m_projection, m_textureMatrix;
