@@ -21,6 +21,7 @@
 #include "render/FontManager.h"
 #include "render/LightManager.h"
 #include "render/ModelHooks.h"
+#include "render/ShadowBounds.h"
 #include "render/TextureCache.h"
 #include "render/XModelManager.h"
 
@@ -214,9 +215,14 @@ void CMyD3DApplication::SaveScreenshot() {
 }
 
 void CMyD3DApplication::RenderShadowQuad() {
-    if (!m_pShadowQuad)
-        return;
     RenderDevice& device = *m_device;
+    // Only the pixels the volumes touched can be stencilled: the quad is clipped to them, and
+    // not drawn at all when no volume was.
+    const Viewport full = device.GetViewport();
+    Viewport touched;
+    if (!CShadowBounds::GetInstance().Take(full, touched) || !m_pShadowQuad)
+        return;
+    device.SetViewport(touched);
     device.SetRenderState(RenderState::ZEnable, 0u);
     device.SetRenderState(RenderState::StencilEnable, 1u);
     device.SetRenderState(RenderState::StencilRef, 1u);
@@ -237,6 +243,7 @@ void CMyD3DApplication::RenderShadowQuad() {
     device.SetFvf(kShadowFvf);
     device.SetStreamSource(m_pShadowQuad.get(), sizeof(tShadowVertex));
     device.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    device.SetViewport(full);
 
     device.SetRenderState(RenderState::CullMode, CullMode::Clockwise);
     device.SetRenderState(RenderState::ZEnable, 1u);

@@ -7,6 +7,7 @@
 
 #include "log/DebugLog.h"
 #include "render/D3DFile.h"
+#include "render/ShadowBounds.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ void CD3DMesh::RenderShadowVolume(RenderDevice& device, const Vec3& light) {
         std::memcpy(out + size_t{triangles} * 3, quad, sizeof quad);
         triangles += 2;
     }
+    CShadowBounds::GetInstance().AddVolume(device, out, size_t{triangles} * 3);
     shadowVertexBuffer->Unlock();
     // The volume has no texture coordinates or colours: whatever texture and alpha test the last
     // blended model left behind (a glow whose corner texel is transparent) would discard it.

@@ -12,6 +12,7 @@
 #include "render/D3DFile.h"
 #include "render/LightManager.h"
 #include "render/Model.h"
+#include "render/ShadowBounds.h"
 
 namespace {
 
@@ -147,14 +148,23 @@ TEST_F(ModelPixelTest, ShadowVolumeDarkensTheFloorBehindTheCaster) {
     };
     std::vector<uint8_t> plain, shaded;
     draw(false, plain);
+    Viewport touched;
+    EXPECT_FALSE(CShadowBounds::GetInstance().Take(m_gl->GetViewport(), touched)) << "no volume drawn";
     draw(true, shaded);
-    int darker = 0, changedElsewhere = 0;
+    ASSERT_TRUE(CShadowBounds::GetInstance().Take(m_gl->GetViewport(), touched));
+    EXPECT_LT(touched.width * touched.height, kWidth * kHeight) << "the volume's part of the picture";
+    int darker = 0, changedElsewhere = 0, outside = 0;
     for (size_t i = 0; i + 3 < plain.size(); i += 4) {
+        const uint32_t x = uint32_t(i / 4 % kWidth), y = uint32_t(i / 4 / kWidth);
+        if (shaded[i] != plain[i])
+            outside += x < touched.x || y < touched.y || x >= touched.x + touched.width ||
+                       y >= touched.y + touched.height;
         if (shaded[i] + 40 < plain[i])
             ++darker;
         else if (shaded[i] != plain[i])
             ++changedElsewhere;
     }
+    EXPECT_EQ(outside, 0) << "every pixel the shadow pass changes lies in the volumes' bounds";
     // A patch of the floor (about 2 x 3 units, some 80 pixels here) is darkened; the rest of the
     // picture is left as it was.
     EXPECT_GT(darker, 40);
