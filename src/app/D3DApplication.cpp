@@ -437,12 +437,12 @@ HResult CD3DApplication::RunFrame() {
     // While a video plays the game's own frame is neither drawn nor presented; the video's
     // picture is, when the game draws one.
     bool present = true;
-    // An unwatched frame is still built (its sort order drives the next tick) but reaches no
-    // pixels: that is where a headless tick would spend most of its time.
+    // A frame nobody sees (headless, no screenshot due) is not built: building it would be most
+    // of a headless tick. The device reaches no pixels either way.
     const bool watched = IsFrameWatched();
     m_device->SetDrawingEnabled(watched);
     if (!m_bVideoPlaying) {
-        const HResult hr = RenderFrame();
+        const HResult hr = watched ? RenderFrame() : SkipFrame();
         if (Failed(hr))
             return hr;
     } else {

@@ -72,6 +72,9 @@ public:
     virtual HResult RestoreDeviceObjects() { return kOk; }
     virtual HResult UpdateFrame() { return kOk; }
     virtual HResult RenderFrame() { return kOk; }
+    // Called in place of RenderFrame when nobody will see the frame: does only what the next
+    // tick depends on, and draws nothing.
+    virtual HResult SkipFrame() { return kOk; }
     // Called in place of RenderFrame while a video plays: true when it drew a frame of its own
     // (the clip's picture) that is to be presented.
     virtual bool RenderVideoFrame() { return false; }

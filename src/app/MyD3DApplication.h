@@ -39,6 +39,8 @@ public:
     HResult RestoreDeviceObjects() override;
     HResult UpdateFrame() override;
     HResult RenderFrame() override;
+    // Only the sort of the entities, whose order the next tick walks.
+    HResult SkipFrame() override;
     // The playing clip's picture, letterboxed over black; black for a clip without pictures.
     bool RenderVideoFrame() override;
     HResult InvalidateDeviceObjects() override;

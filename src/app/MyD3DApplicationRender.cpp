@@ -163,6 +163,11 @@ HResult CMyD3DApplication::RenderFrame() {
     return kOk;
 }
 
+HResult CMyD3DApplication::SkipFrame() {
+    enEntityManager::GetInstance().SortForRendering();
+    return kOk;
+}
+
 bool CMyD3DApplication::RenderVideoFrame() {
     RenderDevice& device = *m_device;
     if (DeviceFailed(device.BeginScene()))

@@ -69,6 +69,9 @@ public:
     void RenderWorld();
     void RenderScreen();
     void RenderAllShadows();
+    // Puts the active entities in drawing order, as RenderWorld does first; the ticks that follow
+    // walk them in that order, so a frame nobody sees still sorts.
+    void SortForRendering();
     // Destroys every entity; the catalogue stays.
     void DeleteAllEntities();
 
@@ -115,7 +118,6 @@ private:
     void RemoveKilled(std::vector<CEntity*>& list);
     // Tells the game's statistics of an enemy or an enemy shot entering play.
     static void CountEnteringFighter(const CEntity& entity);
-    void SortForRendering();
     int ForwardDeviceEvent(eDeviceEvent event);
     [[nodiscard]] static std::string FindGeometryFile(const std::string& path);
     // `includers`: the files whose sub-entities are being measured, outermost first.

@@ -104,17 +104,25 @@ TEST_F(AppTest, TickLimitClosesThroughTheNormalPath) {
     EXPECT_EQ(calls.back(), "ShutdownApplication");
 }
 
-// Sends itself `signal` while drawing the frame of tick `atTick`.
+// Sends itself `signal` in the frame of tick `atTick` (headless, that frame is skipped, not drawn).
 class SignalledApp final : public CMyD3DApplication {
 public:
     SignalledApp(int signal, int atTick) : m_signal(signal), m_atTick(atTick) {}
     HResult RenderFrame() override {
-        if (GetTickCount() == m_atTick)
-            std::raise(m_signal);
+        RaiseIfDue();
         return CMyD3DApplication::RenderFrame();
+    }
+    HResult SkipFrame() override {
+        RaiseIfDue();
+        return CMyD3DApplication::SkipFrame();
     }
 
 private:
+    void RaiseIfDue() const {
+        if (GetTickCount() == m_atTick)
+            std::raise(m_signal);
+    }
+
     int m_signal;
     int m_atTick;
 };

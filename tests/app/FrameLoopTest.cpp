@@ -21,6 +21,12 @@ public:
         ++frames;
         return kOk;
     }
+    // A frame nobody watches is a frame step's frame too, only not built.
+    HResult SkipFrame() override {
+        ++frames;
+        ++skipped;
+        return kOk;
+    }
     HResult RestoreDeviceObjects() override {
         ++restores;
         return kOk;
@@ -31,6 +37,7 @@ public:
     }
     [[nodiscard]] bool IsFrameWatched() const override { return watched; }
     bool watched = false;
+    int skipped = 0;
     int restores = 0;
     int invalidates = 0;
     int ticks = 0;
@@ -125,12 +132,13 @@ TEST_F(FrameLoopTest, VideoPlaybackSkipsDrawingButNotTicks) {
     EXPECT_EQ(app->frames, 0);
 }
 
-TEST_F(FrameLoopTest, OnlyWatchedFramesCountAsDrawn) {
+TEST_F(FrameLoopTest, OnlyWatchedFramesAreBuiltAndCountAsDrawn) {
     Step(0.04);
     app->watched = true;
     Step(0.04);
     Step(0.01); // no tick due: nothing drawn
     EXPECT_EQ(app->frames, 2);
+    EXPECT_EQ(app->skipped, 1);
     EXPECT_EQ(app->GetFrameTimes().GetCount(), 1);
 }
 
@@ -187,6 +195,7 @@ public:
         ++frames;
         return kOk;
     }
+    HResult SkipFrame() override { return RenderFrame(); }
     int frames = 0;
 };
 

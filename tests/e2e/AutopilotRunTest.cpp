@@ -238,6 +238,24 @@ TEST_F(AutopilotRun, ARecordedRunReplaysToTheSameLogAndTheSameBroker) {
     EXPECT_EQ(game.ReadText("Broker.lbm"), recordedBroker);
 }
 
+// Headless, only the frames a screenshot is taken of are drawn: a run that takes pictures every
+// few ticks plays exactly as one that takes none (the same episodes, fights and saved state).
+TEST_F(AutopilotRun, TakingScreenshotsLeavesThePlayAsItIs) {
+    auto play = [this](const std::string& extra, const std::string& stats) {
+        ForgetThePlayer();
+        stdfs::remove(game.HostFile("Broker.lbm"));
+        EXPECT_EQ(Run("--headless --fixed-step --ticks 900 --autopilot --stats " + stats + extra), 0)
+            << game.ReadText("out.txt");
+        return game.ReadText("Broker.lbm");
+    };
+    const std::string unseen = play("", "unseen.jsonl");
+    const std::string pictured = play(" --screenshot shots --every 10", "pictured.jsonl");
+    ASSERT_TRUE(here.Has("shots/Shot000900.png")) << "the pictures were taken";
+    ASSERT_FALSE(here.ReadText("unseen.jsonl").empty()) << "the run played an episode";
+    EXPECT_EQ(here.ReadText("pictured.jsonl"), here.ReadText("unseen.jsonl"));
+    EXPECT_EQ(pictured, unseen);
+}
+
 // An hour of game time keeps its memory. The runs play the same start (the autopilot is
 // deterministic) and say what they hold when their last tick is done. Worlds first reached
 // after the first minute bring models, textures and sounds that stay cached until exit, so the
