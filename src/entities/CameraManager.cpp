@@ -113,12 +113,19 @@ void CCameraManager::AddShake(const Vec3& impulse) {
 
 void CCameraManager::Tick() {
     float d = Length(m_shakeOffset);
-    if (d < 0.001f)
-        return;
-    d -= 0.002f;
-    if (d < FLT_EPSILON)
+    if (d < 0.001f) {
+        // A shake that fades in steps of 0.002 can end on a sliver below the threshold, which
+        // would leave the camera tilted by it for good: the sliver goes and the rest comes back.
+        if (!m_shaking)
+            return;
         d = 0.0f;
-    m_shakeOffset = Normalize(m_shakeOffset) * d;
+    } else {
+        d -= 0.002f;
+        if (d < FLT_EPSILON)
+            d = 0.0f;
+    }
+    m_shakeOffset = d == 0.0f ? Vec3{} : Normalize(m_shakeOffset) * d;
+    m_shaking = d != 0.0f;
 
     m_shakePhase += 1.0f;
     const float k = -std::sin(m_shakePhase);

@@ -96,6 +96,8 @@ private:
     CCamera m_screenCamera{true};
     Vec3 m_shakeOffset;
     float m_shakePhase = 0.0f;
+    // The last shake step left the camera off its rest position.
+    bool m_shaking = false;
     int m_backBufferWidth = 640;
     int m_backBufferHeight = 480;
     // Which camera's transforms the device holds. Kept here rather than in globals: there is

@@ -524,6 +524,15 @@ void CEntity::SetColor(uint32_t argb, bool recursive) {
             child->SetColor(argb, true);
 }
 
+void CEntity::SetHitFlash(uint32_t rgb, bool recursive) {
+    // The model hooks come as a set, but a flash is an extra that a stand-in may leave out.
+    if (model && GetEntityRenderHooks().SetHitFlash)
+        GetEntityRenderHooks().SetHitFlash(model.get(), rgb);
+    if (recursive)
+        for (CEntity* child = GetFirstChild(); child; child = child->GetNextSibling())
+            child->SetHitFlash(rgb, true);
+}
+
 void CEntity::Place(CEntity& spawned, const Matrix4& placement) const {
     spawned.AddSuffixAI(std::make_unique<CAIMatrix>(&spawned, placement));
     spawned.localMatrix = placement;

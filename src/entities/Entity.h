@@ -104,6 +104,8 @@ public:
     [[nodiscard]] uint8_t GetAlpha() const;
     void SetAlpha(uint8_t alpha, bool recursive);
     void SetColor(uint32_t argb, bool recursive);
+    // Colour (0x00RRGGBB) the opaque models add while they flash from a hit; 0 ends the flash.
+    void SetHitFlash(uint32_t rgb, bool recursive);
 
     // New top-level entity by catalogue name at offset x (this world matrix, unit axes).
     CEntity* SpawnAtSelf(std::string_view entityName, const Matrix4& offset, bool flatten);

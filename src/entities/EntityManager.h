@@ -46,6 +46,8 @@ public:
     [[nodiscard]] virtual CEntity* CreateEntityByNameAt(std::string_view name, const Matrix4& matrix,
                                                         bool flatten);
 
+    // The catalogue names a type of this name (case ignored); asks quietly.
+    [[nodiscard]] bool IsInCatalogue(std::string_view name) { return FindRecord(name) != nullptr; }
     // The cached box of a catalogue type, computed from its files on first use.
     [[nodiscard]] Box3 GetEntityBoxByName(std::string_view name);
     [[nodiscard]] CEntity* FindEntityByName(std::string_view name) const;

@@ -19,9 +19,8 @@ bool IsEntityInShootingZone(const CEntity& entity) {
     return !s_hooks.IsEntityInsideShootingZone || s_hooks.IsEntityInsideShootingZone(entity);
 }
 
-void AwardScore(int32_t points) {
-    if (s_hooks.AddScore)
-        s_hooks.AddScore(points);
+int32_t AwardScore(int32_t points) {
+    return s_hooks.AddScore ? s_hooks.AddScore(points) : 0;
 }
 
 bool IsPlayerFiring() {

@@ -26,8 +26,9 @@ struct tEntityGameHooks {
     bool (*IsEntityInsideLevelZone)(const CEntity& entity, const Matrix4* matrix) = nullptr;
     // The entity may fire from where it is.
     bool (*IsEntityInsideShootingZone)(const CEntity& entity) = nullptr;
-    // The game's score award: the score scaled by the difficulty, the money unscaled.
-    void (*AddScore)(int32_t points) = nullptr;
+    // The game's score award: the score scaled by the difficulty, the money unscaled. Returns the
+    // score added.
+    int32_t (*AddScore)(int32_t points) = nullptr;
     // A point light at `position` in colour (r, g, b, a) over `range`, fading in, holding and
     // fading out over the given ticks.
     void (*AddDynamicLight)(const Vec3& position, const float (&color)[4], float range, int32_t fadeIn,
@@ -44,7 +45,8 @@ struct tEntityGameHooks {
 // The hooks' answers with their defaults when nothing is installed.
 [[nodiscard]] bool IsEntityInView(const CEntity& entity, const Matrix4* matrix = nullptr);
 [[nodiscard]] bool IsEntityInShootingZone(const CEntity& entity);
-void AwardScore(int32_t points);
+// The score added (0 while no game keeps score).
+int32_t AwardScore(int32_t points);
 [[nodiscard]] bool IsPlayerFiring();
 void ReportFightEvent(eFightEvent event);
 // An enemy counted as one: of the enemy group, and not a part of another enemy (a turret on a

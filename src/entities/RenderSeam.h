@@ -34,6 +34,8 @@ struct tEntityRenderHooks {
     void (*SetAlpha)(CModel* model, uint8_t alpha) = nullptr;
     // Sets the colour and re-applies it.
     void (*SetColor)(CModel* model, uint32_t argb) = nullptr;
+    // Colour (0x00RRGGBB) added to the lit colour of an opaque model from its next draw; 0 ends it.
+    void (*SetHitFlash)(CModel* model, uint32_t rgb) = nullptr;
     // Sets the model's texture translation (u, v) and switches its texture transform on.
     void (*SetTextureTranslation)(CModel* model, float u, float v) = nullptr;
     // Sets the v scale of the model's texture transform and switches it on (stretched beams).

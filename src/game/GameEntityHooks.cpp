@@ -15,7 +15,7 @@ void InstallGameEntityHooks() {
     hooks.IsEntityInsideShootingZone = [](const CEntity& entity) {
         return CLevelManager::IsEntityInsideShootingZone(entity);
     };
-    hooks.AddScore = [](int32_t points) { gaGameManager::GetInstance().AddScore(points); };
+    hooks.AddScore = [](int32_t points) { return gaGameManager::GetInstance().AddScore(points); };
     hooks.AddDynamicLight = [](const Vec3& position, const float(&color)[4], float range, int32_t fadeIn,
                                int32_t hold, int32_t fadeOut) {
         CLightManager::GetInstance().AddDynamicLight(

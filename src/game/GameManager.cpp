@@ -305,7 +305,7 @@ void gaGameManager::RespawnCheck() {
     (void)enEntityManager::GetInstance().CreateEntityByNameAt("Zevezodoz", Matrix4::Identity(), false);
 }
 
-void gaGameManager::AddScore(int32_t points) {
+int32_t gaGameManager::AddScore(int32_t points) {
     int32_t adjusted = points;
     if (m_difficulty == 0)
         adjusted = points / 2;
@@ -320,6 +320,7 @@ void gaGameManager::AddScore(int32_t points) {
     score->SetIntSubParameter("iMoney", SaturatingAdd(value, points));
     if (CGameStats* stats = CGameStats::Active())
         stats->CountMoneyEarned(points);
+    return adjusted;
 }
 
 void gaGameManager::AddHighScore() {

@@ -81,7 +81,8 @@ public:
     [[nodiscard]] bool IsShopRunning() const noexcept { return m_shopRunning; }
 
     // Score += points scaled by the difficulty (half, unchanged, double); money += points.
-    void AddScore(int32_t points);
+    // Returns the scaled points.
+    int32_t AddScore(int32_t points);
     // Enters the current player's score in the high-score table (never a cheater's).
     void AddHighScore();
     // Saves the current game under the broker's player name, once past the first episode, and

@@ -64,6 +64,10 @@ CAIZevezodozLifeTime::CAIZevezodozLifeTime(const enXml& node) : CAIDefaultLifeTi
         AppendNameList(list, m_deathParticles);
     if (node.GetStringAttribute("sDeathSounds", list))
         AppendNameList(list, m_deathSounds);
+    if (node.GetStringAttribute("sHitParticles", list))
+        AppendNameList(list, m_hitParticles);
+    if (node.GetStringAttribute("sHitSounds", list))
+        AppendNameList(list, m_hitSounds);
     node.GetIntAttribute("iBlinkImmortalSphereTime", m_blinkImmortalSphereTime);
 }
 
@@ -104,6 +108,7 @@ void CAIZevezodozLifeTime::Tick() {
     }
 
     int total = 0, fullTotal = 0;
+    m_hurt = false;
     UpdateParts(hitPoints, resetParts, immortal, total, fullTotal);
     const float summary = fullTotal == 0 ? 0.0f : static_cast<float>(total) * 100.0f / static_cast<float>(fullTotal);
     hitPoints.SetFloatSubParameter("fSummary", summary);
@@ -117,9 +122,13 @@ void CAIZevezodozLifeTime::Tick() {
                 entity->Name.c_str());
         m_warnedNoHitPoints = true;
     } else {
-        SoundHealthAlert(summary, ReadBool(state, "bLockInput"));
+        const bool inputLocked = ReadBool(state, "bLockInput");
+        SoundHealthAlert(summary, inputLocked);
+        state.SetBoolSubParameter("bLowHealth", summary > 0.0f && summary < kAlertPercent && !inputLocked);
         if (summary <= 0.0f)
             Die(state);
+        else if (m_hurt)
+            ShowHit();
     }
 
     if (enXml* weapons = broker.FindNode("Zevezodoz\\Weapons")) {
@@ -158,10 +167,12 @@ void CAIZevezodozLifeTime::UpdateParts(enXml& hitPoints, bool resetParts, bool i
         // Immortal: this tick's damage is undone.
         if (immortal) {
             hitPoints.GetIntSubParameter(kParts[i].name, part->hitPoints);
-        } else if (CGameStats* stats = CGameStats::Active(); stats && !resetParts) {
+        } else if (!resetParts) {
             int before = part->hitPoints;
             hitPoints.GetIntSubParameter(kParts[i].name, before);
-            stats->CountShipDamage(i, before - part->hitPoints);
+            m_hurt = m_hurt || part->hitPoints < before;
+            if (CGameStats* stats = CGameStats::Active())
+                stats->CountShipDamage(i, before - part->hitPoints);
         }
         if (healPool > 0 && part->hitPoints < part->initialHitPoints) {
             const int heal = std::min(part->initialHitPoints - part->hitPoints, healPool);
@@ -183,6 +194,18 @@ void CAIZevezodozLifeTime::SoundHealthAlert(float summary, bool inputLocked) {
         m_alertSample = GetMusicManager().GetSoundByName("Health Alert");
     if (m_alertSample)
         m_alertChannel = m_alertSample->Play();
+}
+
+void CAIZevezodozLifeTime::ShowHit() {
+    entity->SpawnList(m_hitParticles);
+    // One hit sound at a time: a beam or a ram hurts in every tick, and a sound restarted each
+    // tick would be a buzz.
+    if (m_hitSounds.empty() || m_hitChannel.IsPlaying())
+        return;
+    const std::string& name = m_hitSounds[m_nextHitSound];
+    m_nextHitSound = (m_nextHitSound + 1) % m_hitSounds.size();
+    if (CSoundSample* sample = GetMusicManager().GetSoundByName(name))
+        m_hitChannel = sample->Play();
 }
 
 void CAIZevezodozLifeTime::Die(const enXml& state) {

@@ -93,6 +93,8 @@ public:
     Vec3 specularColor;
     float specularPower = 10.0f;
     uint32_t textureFactor = 0xFFFFFFFFu;
+    // Colour (0x00RRGGBB) added to an opaque model's colour while it flashes from a hit; 0 = none.
+    uint32_t hitFlash = 0;
     Matrix4 textureMatrix; // stage 0 while bTextureTransform (written by texture-scrolling behaviours)
     std::vector<ClipPlane> clipPlanes;
     tRenderKey renderKey; // filled by the deferral buffer on the first batched draw

@@ -54,6 +54,7 @@ void InstallModelRenderHooks() {
     hooks.GetAlpha = [](const CModel* model) { return model->GetAlpha(); };
     hooks.SetAlpha = [](CModel* model, uint8_t alpha) { model->SetAlpha(alpha); };
     hooks.SetColor = [](CModel* model, uint32_t argb) { model->SetColor(argb); };
+    hooks.SetHitFlash = [](CModel* model, uint32_t rgb) { model->hitFlash = rgb & 0x00FFFFFFu; };
     hooks.SetTextureTranslation = [](CModel* model, float u, float v) {
         model->textureMatrix.m[2][0] = u;
         model->textureMatrix.m[2][1] = v;

@@ -163,6 +163,14 @@ void CModel::ApplyRenderSettings() {
     } else {
         d.SetRenderState(RenderState::Lighting, 0u);
     }
+    // A struck hull flashes: the flash is added in the second stage, which the state block of an
+    // opaque model leaves off. Models drawn with alpha keep the factor for their alpha.
+    if (hitFlash != 0 && !bUseAlpha) {
+        d.SetRenderState(RenderState::TextureFactor, 0xFF000000u | hitFlash);
+        SetStage(d, 1, StageState::ColorOp, static_cast<uint32_t>(TextureOp::Add));
+        SetStage(d, 1, StageState::ColorArg1, TextureArg::Current);
+        SetStage(d, 1, StageState::ColorArg2, TextureArg::TFactor);
+    }
     if (bTextureTransform) {
         d.SetTextureStageState(0, StageState::TextureTransformFlags, TextureTransform::Count2);
         d.SetTransform(TransformType::Texture0, textureMatrix);
@@ -175,8 +183,9 @@ void CModel::Render(const Matrix4& world) {
     if (!file || !m_device)
         return;
     CDeferralBuffer& batches = CDeferralBuffer::GetInstance();
-    // A clipped model can never be batched; a refused one is drawn directly from now on.
-    if (bDeferrable) {
+    // A clipped model can never be batched; a refused one is drawn directly from now on. A
+    // flashing one is drawn on its own while it flashes, as a batch shares one state.
+    if (bDeferrable && hitFlash == 0) {
         if (clipPlanes.empty() && batches.Add(renderKey, *this, FinalMatrix(world)))
             return;
         bDeferrable = false;
@@ -191,6 +200,11 @@ void CModel::Render(const Matrix4& world) {
     file->Render(d, final);
     if (!clipPlanes.empty())
         d.SetRenderState(RenderState::ClipPlaneEnable, 0u);
+    // What is drawn next without a state block of its own must not flash too.
+    if (hitFlash != 0 && !bUseAlpha) {
+        SetStage(d, 1, StageState::ColorOp, static_cast<uint32_t>(TextureOp::Disable));
+        d.SetRenderState(RenderState::TextureFactor, textureFactor);
+    }
 }
 
 void CModel::RenderShadow(const Matrix4& world) {

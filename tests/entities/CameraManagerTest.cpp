@@ -85,6 +85,29 @@ TEST_F(CameraManagerTest, ShakeWobblesForFourTicksAndRestsInTheFifth) {
                      cameras.GetSceneCamera().GetView());
 }
 
+// Shakes that are no multiple of the 0.002 step end on a sliver below 0.001; the camera still
+// comes back to rest in the step after, and a sliver given from rest moves nothing.
+TEST_F(CameraManagerTest, ShakeEndingOnASliverStillComesBackToRest) {
+    for (const float amplitude : {0.0011f, 0.025f, 0.0301f}) {
+        SCOPED_TRACE(amplitude);
+        CCameraManager::DestroyInstance();
+        CCameraManager& cameras = CCameraManager::GetInstance();
+        cameras.AddShake({0.0f, amplitude, 0.0f});
+        const int steps = static_cast<int>(amplitude / 0.002f) + 1;
+        for (int tick = 0; tick < steps; ++tick)
+            cameras.Tick();
+        EXPECT_EQ(Vec3{}, cameras.GetShakeOffset());
+        ExpectVec({0.0f, 0.0f, 1.0f}, cameras.GetSceneCamera().GetUp());
+        EXPECT_FLOAT_EQ(0.7853982f, cameras.GetSceneCamera().GetFov());
+    }
+    CCameraManager::DestroyInstance();
+    CCameraManager& rested = CCameraManager::GetInstance();
+    rested.AddShake({0.0f, 0.0005f, 0.0f});
+    rested.Tick();
+    EXPECT_TRUE(rested.GetShakeOffset() != Vec3{});
+    EXPECT_FLOAT_EQ(0.7853982f, rested.GetSceneCamera().GetFov());
+}
+
 TEST_F(CameraManagerTest, ShakeRestartsItsPhaseAndAddsUp) {
     CCameraManager& cameras = CCameraManager::GetInstance();
     cameras.AddShake({0.1f, 0.0f, 0.0f});

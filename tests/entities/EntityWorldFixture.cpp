@@ -118,6 +118,7 @@ void EntityWorldTest::InstallFakeRendering() {
     hooks.GetAlpha = [](const CModel* m) { return AsFake(m)->alpha; };
     hooks.SetAlpha = [](CModel* m, uint8_t alpha) { AsFake(m)->alpha = alpha; };
     hooks.SetColor = [](CModel*, uint32_t) {};
+    hooks.SetHitFlash = [](CModel* m, uint32_t rgb) { AsFake(m)->hitFlash = rgb; };
     hooks.RenderModel = [](CModel* m, const Matrix4&) { s_drawn.push_back(AsFake(m)->file); };
     hooks.RenderShadow = [](CModel* m, const Matrix4&) { s_drawn.push_back("shadow:" + AsFake(m)->file); };
     hooks.ModelDeviceEvent = [](CModel* m, eDeviceEvent, RenderDevice*) {

@@ -25,6 +25,7 @@ struct tFakeModel {
     int deviceEvents = 0;
     uint8_t alpha = 255;
     int frameCount = 0;
+    uint32_t hitFlash = 0;
 };
 
 class EntityWorldTest : public ::testing::Test {

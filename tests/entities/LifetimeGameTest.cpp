@@ -37,7 +37,10 @@ protected:
         hooks.IsEntityInsideLevelZone = [](const CEntity& entity, const Matrix4*) {
             return entity.worldMatrix.GetTranslation().y < 10.0f;
         };
-        hooks.AddScore = [](int32_t points) { s_scores.push_back(points); };
+        hooks.AddScore = [](int32_t points) {
+            s_scores.push_back(points);
+            return points;
+        };
         hooks.AddDynamicLight = [](const Vec3& position, const float(&color)[4], float range, int32_t fadeIn,
                                    int32_t hold, int32_t fadeOut) {
             s_lights.push_back(

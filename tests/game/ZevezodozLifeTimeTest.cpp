@@ -282,3 +282,75 @@ TEST_F(ZevezodozLifeTimeTest, APartThatRamsTakesTheBlowItself) {
 }
 
 } // namespace
+
+// Each tick the ship loses hit points and lives on shows its hit particles, and a hit sound
+// starts when none is playing, the names taken in turn; no loss, an immortal ship or the
+// tick of its death show nothing.
+TEST_F(ZevezodozLifeTimeTest, EveryHitShowsItsSparksAndSoundsOneHitSoundAtATime) {
+    WriteHitPoints();
+    CVLEntity* ship = MakeShip(R"(sHitParticles="Flash" sHitSounds="Pew;Whoosh")");
+    Tick();
+    Damage(ship, 10);
+    Tick();
+    EXPECT_TRUE(Spawned().empty());
+    EXPECT_TRUE(TakeSounds().empty());
+    EndImmortality();
+    Tick();
+    const struct {
+        bool hit;
+        std::set<std::string> sounds; // playing after the tick (each check stops them)
+        bool stopAfter;
+    } steps[] = {{true, {"Pew"}, false}, {true, {"Pew"}, true}, {true, {"Whoosh"}, true},
+                 {false, {}, true},      {true, {"Pew"}, true}};
+    int step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(step++);
+        if (s.hit)
+            Damage(ship->FindChild("WingL"), 5);
+        Tick();
+        EXPECT_EQ(s.hit ? std::vector<std::string>{"Flash"} : std::vector<std::string>{}, Spawned());
+        if (s.stopAfter) {
+            EXPECT_EQ(s.sounds, TakeSounds());
+        }
+    }
+    for (const char* part : {"WingR", "WingL", "EngineR"})
+        Damage(ship->FindChild(part), 200);
+    Damage(ship, 400);
+    Tick();
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bAlive"));
+    const std::set<std::string> atDeath = TakeSounds();
+    EXPECT_EQ(1u, atDeath.count("Boom"));
+    EXPECT_EQ(0u, atDeath.count("Pew") + atDeath.count("Whoosh"));
+}
+
+// The HUD's warning blinks while the hull is below a fifth, as the alert sounds: not while the
+// game holds the controls, and not for a wreck.
+TEST_F(ZevezodozLifeTimeTest, LowHealthIsPublishedWhileTheAlertWouldSound) {
+    WriteHitPoints();
+    CVLEntity* ship = MakeShip();
+    Tick();
+    EndImmortality();
+    Damage(ship, 400);
+    Damage(ship->FindChild("WingR"), 200);
+    Damage(ship->FindChild("WingL"), 180);
+    Tick();
+    EXPECT_FLOAT_EQ(22.0f, Float("Zevezodoz\\HitPoints\\fSummary"));
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bLowHealth"));
+    Damage(ship->FindChild("WingL"), 20);
+    Tick();
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bLowHealth"));
+    Damage(ship->FindChild("EngineR"), 10);
+    Tick();
+    EXPECT_FLOAT_EQ(19.0f, Float("Zevezodoz\\HitPoints\\fSummary"));
+    EXPECT_TRUE(Bool("Zevezodoz\\State\\bLowHealth"));
+    Broker().SetBoolSubParameter("Zevezodoz\\State\\bLockInput", true);
+    Tick();
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bLowHealth"));
+    Broker().SetBoolSubParameter("Zevezodoz\\State\\bLockInput", false);
+    Tick();
+    EXPECT_TRUE(Bool("Zevezodoz\\State\\bLowHealth"));
+    Damage(ship->FindChild("EngineR"), 200);
+    Tick();
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bAlive"));
+    EXPECT_FALSE(Bool("Zevezodoz\\State\\bLowHealth"));
+}

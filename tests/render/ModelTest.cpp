@@ -338,3 +338,46 @@ TEST_F(ModelTest, ShadowVolumeOfAClosedBoxIsItsSilhouetteDrawnTwice) {
     plain->RenderShadow(Matrix4::Identity());
     EXPECT_EQ(m_device.GetDrawCount(), 0u);
 }
+
+// A struck opaque hull draws with the flash added in the second stage, and leaves the device as
+// its state block would for whatever comes next. A model drawn with alpha keeps its factor for
+// the alpha and does not flash; a batched one is drawn on its own while it flashes.
+TEST_F(ModelTest, HitFlashAddsItsColourToAnOpaqueModelForItsDrawOnly) {
+    struct tCase {
+        const char* name;
+        std::string settings;
+        bool flashes;
+    } cases[] = {
+        {"opaque", R"(<bEnableLighting Value="true"/>)", true},
+        {"batched", R"(<bDeferrable Value="true"/>)", true},
+        {"alpha", R"(<bUseAlpha Value="true"/><dwTextureFactor Value="80FFFFFF"/>)", false},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CModel> model = DrawnModel(c.settings);
+        CDeferralBuffer::GetInstance().Flush(false);
+        model->hitFlash = 0x804020u;
+        m_device.ClearLog();
+        model->Render(Matrix4::Identity());
+        ASSERT_EQ(m_device.GetDrawCount(), 1u);
+        const DeviceState& drawn = m_device.GetDraw(0).state;
+        if (c.flashes) {
+            EXPECT_EQ(drawn.Render(RenderState::TextureFactor), 0xFF804020u);
+            EXPECT_EQ(drawn.Stage(1, StageState::ColorOp), static_cast<uint32_t>(TextureOp::Add));
+            EXPECT_EQ(drawn.Stage(1, StageState::ColorArg1), TextureArg::Current);
+            EXPECT_EQ(drawn.Stage(1, StageState::ColorArg2), TextureArg::TFactor);
+        } else {
+            EXPECT_EQ(drawn.Render(RenderState::TextureFactor), 0x80FFFFFFu);
+            EXPECT_EQ(drawn.Stage(1, StageState::ColorOp), static_cast<uint32_t>(TextureOp::Disable));
+        }
+        EXPECT_EQ(m_device.GetState().Stage(1, StageState::ColorOp), static_cast<uint32_t>(TextureOp::Disable));
+        EXPECT_EQ(m_device.GetState().Render(RenderState::TextureFactor), model->textureFactor);
+        model->hitFlash = 0;
+        m_device.ClearLog();
+        model->Render(Matrix4::Identity());
+        CDeferralBuffer::GetInstance().Flush(false);
+        ASSERT_GE(m_device.GetDrawCount(), 1u);
+        EXPECT_EQ(m_device.GetLastDraw().state.Stage(1, StageState::ColorOp),
+                  static_cast<uint32_t>(TextureOp::Disable));
+    }
+}

@@ -63,6 +63,7 @@ void tDeathEffects::Release(CEntity& owner) const {
 
 CAIEnemyLifeTime::CAIEnemyLifeTime(const enXml& node) : C_AI(node) {
     m_death.Read(node);
+    m_feedback.Read(node);
     int score = 0;
     if (node.GetIntAttribute("iScore", score))
         m_score = score;
@@ -84,12 +85,17 @@ void CAIEnemyLifeTime::Tick() {
     int32_t current = 0;
     int32_t initial = 0;
     GetHitPoints(owner, current, initial, false);
-    if (initial <= 0 || current > 0)
+    if (initial <= 0)
+        return;
+    m_feedback.Tick(*owner, current);
+    if (current > 0)
         return;
     owner->Kill();
     m_death.Release(*owner);
+    if (!m_burntOut)
+        m_feedback.Killed(*owner, initial);
     if (m_score != 0 && (owner->lastDamageGroups & kPlayerGroups) != 0)
-        AwardScore(m_score);
+        m_feedback.PopScore(*owner, AwardScore(m_score));
     if (IsWholeEnemy(*owner))
         ReportFightEvent(m_burntOut ? eFightEvent::EnemyEscaped : eFightEvent::EnemyKilled);
 }
@@ -128,7 +134,7 @@ void CAIDetonatorLifeTime::Tick() {
     GetHitPoints(owner, current, initial, false);
     CEntity* trigger = FindTrigger();
     if (trigger && GetScore() != 0 && (trigger->ownHitGroups & kPlayerShotGroups) != 0)
-        AwardScore(GetScore());
+        m_feedback.PopScore(*owner, AwardScore(GetScore()));
     if (!trigger && m_timer != 0) {
         --m_timer;
         CAIEnemyLifeTime::Tick();

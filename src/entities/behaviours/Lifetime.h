@@ -11,6 +11,7 @@
 
 #include "data/MessageQueue.h"
 #include "entities/AI.h"
+#include "entities/behaviours/HitFeedback.h"
 
 class CEntity;
 struct HitRecord;
@@ -44,7 +45,8 @@ public:
 };
 
 // Dies when the hit points of the entity and its living parts together reach zero; the score
-// goes to the player when the last damage came from the player's ship or its shots.
+// goes to the player when the last damage came from the player's ship or its shots. Hits, kills
+// and the score they earn show as tHitFeedback says.
 class CAIEnemyLifeTime : public C_AI {
 public:
     explicit CAIEnemyLifeTime(const enXml& node);
@@ -59,6 +61,7 @@ public:
 protected:
     // The death to come is a burn-out, not a kill (a mine whose timer ran out untouched).
     bool m_burntOut = false;
+    tHitFeedback m_feedback;
 
 private:
     tDeathEffects m_death;
