@@ -67,6 +67,7 @@ IndexBufferBase::IndexBufferBase(StateCacheDevice* owner, uint32_t length, uint3
     const size_t blocks = (size_t{IndexCount()} + kIndexBlock - 1) / kIndexBlock;
     m_blockMin.assign(blocks, 0);
     m_blockMax.assign(blocks, 0);
+    m_blockKnown.assign(blocks, 1);
 }
 
 IndexBufferDesc IndexBufferBase::GetDesc() const noexcept {
@@ -85,27 +86,21 @@ DeviceResult IndexBufferBase::Unlock() {
     // Even a read-only lock handed out writable memory, so its range is read again too; a
     // discard refilled the whole buffer.
     if (finished.flags & LockFlags::Discard)
-        RefreshBlocks(0, m_memory.Length());
+        StaleBlocks(0, m_memory.Length());
     else
-        RefreshBlocks(finished.offset, finished.size);
+        StaleBlocks(finished.offset, finished.size);
     if (!(finished.flags & LockFlags::ReadOnly) && IsAttached())
         OnUnlocked(finished);
     return result;
 }
 
-void IndexBufferBase::RefreshBlocks(uint32_t offset, uint32_t size) {
+void IndexBufferBase::StaleBlocks(uint32_t offset, uint32_t size) {
     const uint32_t count = IndexCount();
     if (size == 0 || count == 0)
         return;
     const uint32_t firstBlock = offset / 2 / kIndexBlock;
     const uint32_t lastBlock = std::min((uint64_t{offset} + size - 1) / 2, uint64_t{count} - 1) / kIndexBlock;
-    const uint16_t* indices = Indices();
-    for (uint32_t block = firstBlock; block <= lastBlock; ++block) {
-        const uint32_t begin = block * kIndexBlock, end = std::min(begin + kIndexBlock, count);
-        const auto [low, high] = std::minmax_element(indices + begin, indices + end);
-        m_blockMin[block] = *low;
-        m_blockMax[block] = *high;
-    }
+    std::fill(m_blockKnown.begin() + firstBlock, m_blockKnown.begin() + lastBlock + 1, uint8_t{0});
 }
 
 bool IndexBufferBase::IndicesWithin(uint32_t start, uint32_t count, uint32_t low, uint64_t high) const {
@@ -123,9 +118,17 @@ bool IndexBufferBase::IndicesWithin(uint32_t start, uint32_t count, uint32_t low
         return inRange(start, end);
     if (!inRange(start, firstWhole * kIndexBlock) || !inRange(endWhole * kIndexBlock, end))
         return false;
-    for (uint32_t block = firstWhole; block < endWhole; ++block)
+    for (uint32_t block = firstWhole; block < endWhole; ++block) {
+        if (!m_blockKnown[block]) {
+            const auto [least, most] = std::minmax_element(indices + block * kIndexBlock,
+                                                           indices + (block + 1) * kIndexBlock);
+            m_blockMin[block] = *least;
+            m_blockMax[block] = *most;
+            m_blockKnown[block] = 1;
+        }
         if (m_blockMin[block] < low || m_blockMax[block] >= high)
             return false;
+    }
     return true;
 }
 

@@ -79,7 +79,8 @@ public:
     [[nodiscard]] uint32_t IndexCount() const noexcept { return m_memory.Length() / 2; }
     [[nodiscard]] const StateCacheDevice* GetOwnerDevice() const noexcept { return m_link.GetOwner(); }
     // True when every index in [start, start + count) lies in [low, high). The range must lie
-    // within the buffer. Reads only the indices of the blocks at both ends.
+    // within the buffer. Reads the indices of the partial blocks at both ends, and of a whole
+    // block only the first time it is checked after a lock wrote it.
     [[nodiscard]] bool IndicesWithin(uint32_t start, uint32_t count, uint32_t low, uint64_t high) const;
 
     // Indices per block whose smallest and largest index are kept.
@@ -90,14 +91,16 @@ protected:
     [[nodiscard]] bool IsAttached() const noexcept { return m_link.GetOwner() != nullptr; }
 
 private:
-    // Recomputes the bounds of the blocks holding bytes [offset, offset + size).
-    void RefreshBlocks(uint32_t offset, uint32_t size);
+    // Marks the blocks holding bytes [offset, offset + size) for their bounds to be read again.
+    void StaleBlocks(uint32_t offset, uint32_t size);
 
     DeviceResourceLink m_link;
     BufferMemory m_memory;
-    // Smallest and largest index of each block, refreshed whenever a lock closes, so that a
-    // draw checks its indices by blocks instead of reading all of them every time.
-    std::vector<uint16_t> m_blockMin, m_blockMax;
+    // Smallest and largest index of each block, read when a draw first needs them after a lock
+    // wrote the block, so that a draw checks its indices by blocks instead of reading all of
+    // them every time, and a lock costs one flag per block.
+    mutable std::vector<uint16_t> m_blockMin, m_blockMax;
+    mutable std::vector<uint8_t> m_blockKnown;
 };
 
 class TextureBase : public Texture {
