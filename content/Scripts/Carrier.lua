@@ -8,8 +8,8 @@ launched = 0
 -- Ticks between pellets of the sweep by difficulty: cadet, pilot, ace.
 function SweepDelay()
     local level = GetGameManager():GetDifficultyLevel()
-    if level == 0 then return 9 elseif level == 2 then return 4 end
-    return 6
+    if level == 0 then return 12 elseif level == 2 then return 6 end
+    return 8
 end
 
 class 'Arrive' (CAIFSMState)

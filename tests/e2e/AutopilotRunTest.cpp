@@ -182,7 +182,7 @@ bool ExpectTheShippedGamePlayedInOrder(const std::string& log) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer build plays the whole game once, with ticks enough for its some 130,000 (the
+// The sanitizer build plays the whole game once, with ticks enough for its some 145,000 (the
 // other builds' run below plays on into a second game, which costs half an hour here): the cheat
 // autopilot to the finishing screen with exit 0 and not one report on the way. A report halts
 // the game; it is looked for in the output as well, in case the options let one through.
@@ -190,7 +190,7 @@ TEST_F(AutopilotRun, UnderTheSanitizersTheWholeGameIsPlayedWithoutAReport) {
     ForgetThePlayer();
     LogScenesAndLevels();
     const auto start = std::chrono::steady_clock::now();
-    const int status = Run("--headless --fixed-step --cheat --ticks 145000");
+    const int status = Run("--headless --fixed-step --cheat --ticks 165000");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::string out = game.ReadText("out.txt");
     ASSERT_EQ(status, 0) << out;
@@ -204,7 +204,7 @@ TEST_F(AutopilotRun, UnderTheSanitizersTheWholeGameIsPlayedWithoutAReport) {
 TEST_F(AutopilotRun, WithTheCheatKeysTheWholeShippedGameIsPlayedToItsEnd) {
     ForgetThePlayer();
     LogScenesAndLevels();
-    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 170000"), 0) << game.ReadText("out.txt");
+    ASSERT_EQ(Run("--headless --fixed-step --cheat --ticks 190000"), 0) << game.ReadText("out.txt");
     if (!ExpectTheShippedGamePlayedInOrder(ReadAllLogs()))
         return;
     const std::unique_ptr<enXml> broker = ReadLbm("Broker.lbm");

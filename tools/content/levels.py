@@ -12,7 +12,7 @@ and the episode) and is filled with waves drawn from the kinds unlocked by then:
 cost buys it room before the next, and that room shrinks from world to world, over a world's
 episodes and again towards the episode's end, so the fight thickens inside every episode, every
 world and the game; a wave's tail still comes in as the next one starts. Formations gain members
-from world to world and every third episode, heavy waves grow more common in later worlds, and
+from world to world and every fourth episode, heavy waves grow more common in later worlds, and
 from world 2 on two waves may come at once. Every enemy kind enters the game alone, with quiet
 before and after it, before it comes in numbers. Episode 10 of each world is shorter and ends
 with that world's boss. A few shot-down enemies of each episode leave pick-ups.
@@ -176,7 +176,7 @@ def seconds(world, episode):
 
 # The first episodes of a world are the gentlest, its first more so as the ship starts with the
 # weakest laser; its boss's waves are a lead-in.
-WORLD_PACE = [0.78, 0.7, 0.62, 0.6, 0.6]
+WORLD_PACE = [0.78, 0.7, 0.64, 0.62, 0.72]
 EPISODE_PACE = [2.4, 1.3, 1.05, 0.95, 0.9, 0.8, 0.8, 0.78, 0.74, 0.6]
 
 # The share of a wave's depth that passes before the next wave starts: its tail still comes in
@@ -198,7 +198,7 @@ def weight(wave, world):
 
 def grow(world, episode):
     """Members a formation gains in this episode."""
-    return world + (episode - 1) // 3
+    return world + (episode - 1) // 4
 
 
 def mixing(world):
