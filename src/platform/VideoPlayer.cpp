@@ -5,18 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
-
 #include "platform/Audio.h"
 #include "platform/AudioFeed.h"
+#include "platform/Ffmpeg.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -83,10 +74,7 @@ bool IsPicture(const AVStream* stream) {
 
 } // namespace
 
-CVideoPlayer::CVideoPlayer() {
-    // Damaged clips make the decoders talk; the game reports failures through its own log.
-    av_log_set_level(AV_LOG_QUIET);
-}
+CVideoPlayer::CVideoPlayer() = default;
 
 CVideoPlayer::~CVideoPlayer() {
     Close();
@@ -123,38 +111,42 @@ bool CVideoPlayer::Fail(const char* step, int code) {
 }
 
 bool CVideoPlayer::OpenSource(std::unique_ptr<Source> source) {
+    const char* missing = "";
+    m_ff = LoadFfmpeg(missing);
+    if (!m_ff)
+        return Fail(missing, AVERROR(ENOSYS));
     m_source = std::move(source);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, m_source.get(), &ReadSource, nullptr,
+    auto* buffer = static_cast<uint8_t*>(m_ff->av_malloc(kIoBufferSize));
+    m_io = buffer ? m_ff->avio_alloc_context(buffer, kIoBufferSize, 0, m_source.get(), &ReadSource, nullptr,
                                        &SeekSource)
                   : nullptr;
     if (!m_io) {
-        av_free(buffer);
+        m_ff->av_free(buffer);
         return Fail("avio_alloc_context()", AVERROR(ENOMEM));
     }
-    AVFormatContext* format = avformat_alloc_context();
+    AVFormatContext* format = m_ff->avformat_alloc_context();
     if (!format)
         return Fail("avformat_alloc_context()", AVERROR(ENOMEM));
     format->pb = m_io;
-    int result = avformat_open_input(&format, nullptr, nullptr, nullptr);
+    int result = m_ff->avformat_open_input(&format, nullptr, nullptr, nullptr);
     if (result < 0) // the context is freed on failure
         return Fail("avformat_open_input(sFilePath)", result);
     m_format = format;
-    result = avformat_find_stream_info(m_format, nullptr);
+    result = m_ff->avformat_find_stream_info(m_format, nullptr);
     if (result < 0)
         return Fail("avformat_find_stream_info()", result);
 
-    m_videoStream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_videoStream = m_ff->av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoStream >= 0 && !IsPicture(m_format->streams[m_videoStream]))
         m_videoStream = -1;
-    m_audioStream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, m_videoStream, nullptr, 0);
+    m_audioStream = m_ff->av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, m_videoStream, nullptr, 0);
     if (m_videoStream < 0 && m_audioStream < 0)
         return Fail("av_find_best_stream()", AVERROR_STREAM_NOT_FOUND);
 
-    m_packet = av_packet_alloc();
-    m_pending = av_frame_alloc();
-    m_due = av_frame_alloc();
-    m_audioFrame = av_frame_alloc();
+    m_packet = m_ff->av_packet_alloc();
+    m_pending = m_ff->av_frame_alloc();
+    m_due = m_ff->av_frame_alloc();
+    m_audioFrame = m_ff->av_frame_alloc();
     if (!m_packet || !m_pending || !m_due || !m_audioFrame)
         return Fail("av_frame_alloc()", AVERROR(ENOMEM));
     if (m_videoStream >= 0 && !SetUpVideo())
@@ -163,8 +155,8 @@ bool CVideoPlayer::OpenSource(std::unique_ptr<Source> source) {
     if (m_audioStream >= 0 && !SetUpAudio()) {
         if (!m_videoDecoder)
             return false;
-        avcodec_free_context(&m_audioDecoder);
-        swr_free(&m_resampler);
+        m_ff->avcodec_free_context(&m_audioDecoder);
+        m_ff->swr_free(&m_resampler);
         m_audioStream = -1;
         m_failedStep = "";
         m_failureCode = 0;
@@ -178,17 +170,17 @@ bool CVideoPlayer::OpenSource(std::unique_ptr<Source> source) {
 
 bool CVideoPlayer::OpenDecoder(int streamIndex, AVCodecContext*& decoder, const char* step) {
     const AVStream* stream = m_format->streams[streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = m_ff->avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return Fail(step, AVERROR_DECODER_NOT_FOUND);
-    decoder = avcodec_alloc_context3(codec);
+    decoder = m_ff->avcodec_alloc_context3(codec);
     if (!decoder)
         return Fail(step, AVERROR(ENOMEM));
-    int result = avcodec_parameters_to_context(decoder, stream->codecpar);
+    int result = m_ff->avcodec_parameters_to_context(decoder, stream->codecpar);
     if (result >= 0) {
         decoder->pkt_timebase = stream->time_base;
         decoder->thread_count = 1;
-        result = avcodec_open2(decoder, codec, nullptr);
+        result = m_ff->avcodec_open2(decoder, codec, nullptr);
     }
     return result >= 0 || Fail(step, result);
 }
@@ -205,7 +197,7 @@ bool CVideoPlayer::SetUpVideo() {
     const AVStream* stream = m_format->streams[m_videoStream];
     if (stream->start_time != AV_NOPTS_VALUE)
         m_startTime = static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
-    const AVRational rate = av_guess_frame_rate(m_format, m_format->streams[m_videoStream], nullptr);
+    const AVRational rate = m_ff->av_guess_frame_rate(m_format, m_format->streams[m_videoStream], nullptr);
     if (rate.num > 0 && rate.den > 0)
         m_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 1.0 / 240.0, 1.0);
     m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0);
@@ -217,8 +209,8 @@ bool CVideoPlayer::SetUpAudio() {
         return false;
     AVChannelLayout input{};
     if (m_audioDecoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&input, m_audioDecoder->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&input, &m_audioDecoder->ch_layout) < 0)
+        m_ff->av_channel_layout_default(&input, m_audioDecoder->ch_layout.nb_channels);
+    else if (m_ff->av_channel_layout_copy(&input, &m_audioDecoder->ch_layout) < 0)
         return Fail("swr_alloc_set_opts2()", AVERROR(ENOMEM));
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     m_audioRate = m_audioDecoder->sample_rate;
@@ -226,12 +218,12 @@ bool CVideoPlayer::SetUpAudio() {
     m_audioChannels = input.nb_channels;
     int result = AVERROR_INVALIDDATA;
     if (m_audioRate > 0 && m_audioChannels > 0 && m_audioFormat >= 0)
-        result = swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_FLT, kRate, &input,
+        result = m_ff->swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_FLT, kRate, &input,
                                      static_cast<AVSampleFormat>(m_audioFormat), m_audioRate, 0, nullptr);
-    av_channel_layout_uninit(&input);
+    m_ff->av_channel_layout_uninit(&input);
     if (result < 0)
         return Fail("swr_alloc_set_opts2()", result);
-    result = swr_init(m_resampler);
+    result = m_ff->swr_init(m_resampler);
     if (result < 0)
         return Fail("swr_init()", result);
     m_converted.resize(static_cast<size_t>(kRate) * 2);
@@ -243,24 +235,27 @@ void CVideoPlayer::Close() {
         Audio::DetachFeed(m_feed);
     m_feedAttached = false;
     m_feed.reset();
-    FreePackets(m_videoPackets);
-    FreePackets(m_audioPackets);
-    for (AVPacket*& packet : m_sparePackets)
-        av_packet_free(&packet);
-    m_sparePackets.clear();
-    av_packet_free(&m_packet);
-    av_frame_free(&m_pending);
-    av_frame_free(&m_due);
-    av_frame_free(&m_audioFrame);
-    sws_freeContext(m_scaler);
-    m_scaler = nullptr;
-    swr_free(&m_resampler);
-    avcodec_free_context(&m_videoDecoder);
-    avcodec_free_context(&m_audioDecoder);
-    avformat_close_input(&m_format);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+    // Nothing of FFmpeg's exists before its libraries were loaded.
+    if (m_ff) {
+        FreePackets(m_videoPackets);
+        FreePackets(m_audioPackets);
+        for (AVPacket*& packet : m_sparePackets)
+            m_ff->av_packet_free(&packet);
+        m_sparePackets.clear();
+        m_ff->av_packet_free(&m_packet);
+        m_ff->av_frame_free(&m_pending);
+        m_ff->av_frame_free(&m_due);
+        m_ff->av_frame_free(&m_audioFrame);
+        m_ff->sws_freeContext(m_scaler);
+        m_scaler = nullptr;
+        m_ff->swr_free(&m_resampler);
+        m_ff->avcodec_free_context(&m_videoDecoder);
+        m_ff->avcodec_free_context(&m_audioDecoder);
+        m_ff->avformat_close_input(&m_format);
+        if (m_io) {
+            m_ff->av_freep(&m_io->buffer);
+            m_ff->avio_context_free(&m_io);
+        }
     }
     if (m_source && m_source->file)
         std::fclose(m_source->file);
@@ -289,7 +284,7 @@ void CVideoPlayer::Close() {
 
 void CVideoPlayer::FreePackets(PacketQueue& queue) {
     for (AVPacket*& packet : queue.packets)
-        av_packet_free(&packet);
+        m_ff->av_packet_free(&packet);
     queue.packets.clear();
     queue.flushed = false;
 }
@@ -318,7 +313,7 @@ bool CVideoPlayer::ReadPacket() {
     if (m_demuxEnded || m_videoPackets.packets.size() + m_audioPackets.packets.size() >= kMaxQueuedPackets)
         return false;
     --m_workLeft;
-    const int result = av_read_frame(m_format, m_packet);
+    const int result = m_ff->av_read_frame(m_format, m_packet);
     if (result < 0) {
         // Damaged data ends the clip where it is: what decoded so far still plays.
         m_demuxEnded = true;
@@ -330,7 +325,7 @@ bool CVideoPlayer::ReadPacket() {
     else if (m_packet->stream_index == m_audioStream && !m_audioEnded)
         queue = &m_audioPackets;
     if (!queue) {
-        av_packet_unref(m_packet);
+        m_ff->av_packet_unref(m_packet);
         return true;
     }
     AVPacket* kept = nullptr;
@@ -338,13 +333,13 @@ bool CVideoPlayer::ReadPacket() {
         kept = m_sparePackets.back();
         m_sparePackets.pop_back();
     } else {
-        kept = av_packet_alloc();
+        kept = m_ff->av_packet_alloc();
     }
     if (!kept) {
-        av_packet_unref(m_packet);
+        m_ff->av_packet_unref(m_packet);
         return true;
     }
-    av_packet_move_ref(kept, m_packet);
+    m_ff->av_packet_move_ref(kept, m_packet);
     queue->packets.push_back(kept);
     return true;
 }
@@ -356,7 +351,7 @@ bool CVideoPlayer::DecodeFrame(EStream stream, AVFrame* frame) {
     bool& ended = video ? m_videoEnded : m_audioEnded;
     int& errors = video ? m_videoErrors : m_audioErrors;
     while (!ended && m_workLeft-- > 0) {
-        int result = avcodec_receive_frame(decoder, frame);
+        int result = m_ff->avcodec_receive_frame(decoder, frame);
         if (result == 0) {
             errors = 0;
             return true;
@@ -381,17 +376,17 @@ bool CVideoPlayer::DecodeFrame(EStream stream, AVFrame* frame) {
                 break;
             }
             queue.flushed = true;
-            avcodec_send_packet(decoder, nullptr);
+            m_ff->avcodec_send_packet(decoder, nullptr);
             continue;
         }
         AVPacket* packet = queue.packets.front();
-        result = avcodec_send_packet(decoder, packet);
+        result = m_ff->avcodec_send_packet(decoder, packet);
         if (result == AVERROR(EAGAIN))
             continue;
         if (result < 0 && ++errors > kMaxDecodeErrors)
             ended = true;
         queue.packets.pop_front();
-        av_packet_unref(packet);
+        m_ff->av_packet_unref(packet);
         m_sparePackets.push_back(packet);
     }
     if (ended)
@@ -425,8 +420,8 @@ void CVideoPlayer::AdvanceVideo() {
         if (m_pendingTime > m_clock + 1e-9)
             break;
         // Only the newest frame due is converted; older ones are passed over.
-        av_frame_unref(m_due);
-        av_frame_move_ref(m_due, m_pending);
+        m_ff->av_frame_unref(m_due);
+        m_ff->av_frame_move_ref(m_due, m_pending);
         m_hasPending = false;
         m_pictureTime = m_pendingTime;
         ++m_framesShown;
@@ -434,7 +429,7 @@ void CVideoPlayer::AdvanceVideo() {
     }
     if (changed) {
         ConvertPicture();
-        av_frame_unref(m_due);
+        m_ff->av_frame_unref(m_due);
     }
 }
 
@@ -444,13 +439,13 @@ void CVideoPlayer::ConvertPicture() {
         frame->format < 0)
         return;
     m_scaler =
-        sws_getCachedContext(m_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        m_ff->sws_getCachedContext(m_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                              m_width, m_height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler)
         return;
     uint8_t* planes[4] = {m_picture.data(), nullptr, nullptr, nullptr};
     int strides[4] = {m_width * 4, 0, 0, 0};
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    m_ff->sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 void CVideoPlayer::AdvanceAudio() {
@@ -481,7 +476,7 @@ void CVideoPlayer::AdvanceAudio() {
         if (DecodeFrame(EStream::Audio, m_audioFrame)) {
             if (m_audioFrame->sample_rate != m_audioRate || m_audioFrame->format != m_audioFormat ||
                 m_audioFrame->ch_layout.nb_channels != m_audioChannels || m_audioFrame->nb_samples <= 0) {
-                av_frame_unref(m_audioFrame); // the stream changed its format midway: damaged data
+                m_ff->av_frame_unref(m_audioFrame); // the stream changed its format midway: damaged data
                 continue;
             }
             input = m_audioFrame->extended_data;
@@ -490,18 +485,18 @@ void CVideoPlayer::AdvanceAudio() {
             break;
         }
         // At the end of the stream the resampler gives up what it still holds.
-        const int room = swr_get_out_samples(m_resampler, inputFrames);
+        const int room = m_ff->swr_get_out_samples(m_resampler, inputFrames);
         if (room > kMaxConvertedFrames) {
-            av_frame_unref(m_audioFrame);
+            m_ff->av_frame_unref(m_audioFrame);
             continue;
         }
         if (room > 0 && static_cast<size_t>(room) * 2 > m_converted.size())
             m_converted.resize(static_cast<size_t>(room) * 2);
         uint8_t* output[1] = {reinterpret_cast<uint8_t*>(m_converted.data())};
         const int converted =
-            room > 0 ? swr_convert(m_resampler, output, room, const_cast<const uint8_t**>(input), inputFrames)
+            room > 0 ? m_ff->swr_convert(m_resampler, output, room, const_cast<const uint8_t**>(input), inputFrames)
                      : 0;
-        av_frame_unref(m_audioFrame);
+        m_ff->av_frame_unref(m_audioFrame);
         m_convertedFrames = std::max(converted, 0);
         m_convertedOffset = 0;
     }

@@ -28,6 +28,7 @@ struct AVIOContext;
 struct AVPacket;
 struct SwrContext;
 struct SwsContext;
+struct tFfmpeg;
 
 class CVideoPlayer {
 public:
@@ -42,7 +43,8 @@ public:
 
     // Opens the file at an engine path, or a copy of the bytes, and shows the first frame at
     // clock 0. False on failure: GetFailedStep and GetFailureCode say which step failed and
-    // why, and nothing stays open. A player that is open is closed first.
+    // why, and nothing stays open. A player that is open is closed first. The first clip of the
+    // process loads FFmpeg; without it every opening fails, its step naming what is missing.
     [[nodiscard]] bool Open(std::string_view path);
     [[nodiscard]] bool OpenMemory(std::vector<uint8_t> bytes);
     // Stops the sound and releases every decoder; the picture is dropped. Safe to repeat.
@@ -104,6 +106,8 @@ private:
     double FrameTime(const AVFrame* frame, double previous) const;
     void FreePackets(PacketQueue& queue);
 
+    // FFmpeg's functions, loaded by the first clip opened in the process.
+    const tFfmpeg* m_ff = nullptr;
     std::unique_ptr<Source> m_source;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;

@@ -3,12 +3,14 @@
 // ended, the scene's title label is drawn again.
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libavutil/version.h>
 
 #include "platform/Image.h"
 #include "platform/VideoEncoder.h"
@@ -55,9 +57,14 @@ int CountBrightPixels(const std::vector<uint32_t>& argb) {
     return count;
 }
 
-class VideoSceneRun : public GameRunTest {};
+class VideoSceneRun : public GameRunTest {
+protected:
+    // Videos/Mine.avi, a one-second clip in the clip colour, and the scene Clips.xml that plays
+    // a clip whose file is missing, then that one, under the demo title.
+    void WriteClipScene();
+};
 
-TEST_F(VideoSceneRun, ClipFillsThePictureWhileItPlaysAndAMissingClipIsLoggedAndSkipped) {
+void VideoSceneRun::WriteClipScene() {
     tVideoClipSpec spec;
     spec.container = EVideoContainer::Avi;
     spec.video = EVideoCodec::Mpeg4;
@@ -89,7 +96,10 @@ TEST_F(VideoSceneRun, ClipFillsThePictureWhileItPlaysAndAMissingClipIsLoggedAndS
         <Entity FileName="Clips\Mine.xml"/>
         <Entity Name="Demo Title"/>
     </AllEntities></Scene>)");
+}
 
+TEST_F(VideoSceneRun, ClipFillsThePictureWhileItPlaysAndAMissingClipIsLoggedAndSkipped) {
+    WriteClipScene();
     ASSERT_EQ(Run("--headless --fixed-step --ticks 60 --screenshot shots --every 5 /scene Clips.xml"), 0)
         << game.ReadText("out.txt");
     const std::string log = game.ReadText("DebugLogs/Debug0000.log");
@@ -106,6 +116,28 @@ TEST_F(VideoSceneRun, ClipFillsThePictureWhileItPlaysAndAMissingClipIsLoggedAndS
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(CountClipPixels(after), 0);
     EXPECT_GT(CountBrightPixels(after), 200);
+}
+
+// FFmpeg is loaded when the first clip plays. Where it cannot be (here a damaged library found
+// first on the library path), the clip is skipped with a line saying why and the game goes on.
+TEST_F(VideoSceneRun, WithoutFfmpegTheClipIsSkippedAndTheGameGoesOn) {
+    WriteClipScene();
+    const std::string library = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+    here.WriteText("broken/" + library, "");
+    setenv("LD_LIBRARY_PATH", here.HostFile("broken").c_str(), 1);
+    const int status = Run("--headless --fixed-step --ticks 30 --screenshot shots --every 5 /scene Clips.xml");
+    unsetenv("LD_LIBRARY_PATH");
+    const std::string out = game.ReadText("out.txt");
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("VoidLancer: video clips cannot be played (" + here.HostFile("broken/" + library)),
+              std::string::npos)
+        << out;
+    const std::string log = game.ReadText("DebugLogs/Debug0000.log");
+    EXPECT_NE(log.find("in " + here.HostFile("broken/" + library)), std::string::npos) << log;
+    const std::vector<uint32_t> shot = ReadScreenshot(here.HostFile("shots/Shot000005.png"));
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(CountClipPixels(shot), 0);
+    EXPECT_GT(CountBrightPixels(shot), 200) << "the scene's own frame, with its title";
 }
 
 } // namespace
