@@ -5,6 +5,29 @@
 
 #include "input/InputFrameSource.h"
 #include "input/InputRecording.h"
+#include "input/ReplayInput.h"
+
+// The devices keep one back end for life; this one passes their calls to the player's back end,
+// or to a playback's while a replay is watched. Names always come from the player's.
+class CSwitchedInputBackend final : public IInputBackend {
+public:
+    explicit CSwitchedInputBackend(IInputBackend& live) : m_live(live), m_target(&live) {}
+    void Use(IInputBackend* target) noexcept { m_target = target ? target : &m_live; }
+
+    [[nodiscard]] bool Open(eInputDeviceKind kind) override { return m_target->Open(kind); }
+    void Close(eInputDeviceKind kind) override { m_target->Close(kind); }
+    [[nodiscard]] bool Read(eInputDeviceKind kind, uint8_t* record) override { return m_target->Read(kind, record); }
+    void Acquire(eInputDeviceKind kind) override { m_target->Acquire(kind); }
+    [[nodiscard]] std::string GetObjectName(eInputDeviceKind kind, int offset) const override {
+        return m_live.GetObjectName(kind, offset);
+    }
+    [[nodiscard]] bool IsLeftAltDown() const override { return m_target->IsLeftAltDown(); }
+    [[nodiscard]] bool GetPointer(tPointerState& pointer) const override { return m_target->GetPointer(pointer); }
+
+private:
+    IInputBackend& m_live;
+    IInputBackend* m_target;
+};
 
 bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, int pictureHeight, float& x,
                                float& y) noexcept {
@@ -31,7 +54,8 @@ bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, i
 CInputDeviceManager::CInputDeviceManager() = default;
 
 CInputDeviceManager::~CInputDeviceManager() {
-    // The frame source points into the back end: it goes first.
+    // The frame sources point into their back ends: they go first.
+    m_playback.reset();
     m_frameSource.reset();
     m_recorder.reset();
     if (m_keyboard)
@@ -46,11 +70,12 @@ int CInputDeviceManager::Init(std::unique_ptr<IInputBackend> backend) {
     if (!backend)
         return -1;
     m_backend = std::move(backend);
-    m_keyboard = std::make_unique<CInputDeviceKeyboard>(*m_backend, m_bInputBlocked);
+    m_switch = std::make_unique<CSwitchedInputBackend>(*m_backend);
+    m_keyboard = std::make_unique<CInputDeviceKeyboard>(*m_switch, m_bInputBlocked);
     m_keyboard->Create();
-    m_mouse = std::make_unique<CInputDeviceMouse>(*m_backend, m_bInputBlocked);
+    m_mouse = std::make_unique<CInputDeviceMouse>(*m_switch, m_bInputBlocked);
     m_mouse->Create();
-    m_joystick = std::make_unique<CInputDeviceJoystick>(*m_backend, m_bInputBlocked);
+    m_joystick = std::make_unique<CInputDeviceJoystick>(*m_switch, m_bInputBlocked);
     m_joystick->Create();
     return 0;
 }
@@ -60,13 +85,56 @@ void CInputDeviceManager::UpdateAll() {
         return;
     if (m_frameSource)
         m_frameSource->FeedFrame(*this);
+    if (m_playback) {
+        m_liveKeysBefore = m_liveKeys;
+        if (!m_backend->Read(eInputDeviceKind::Keyboard, m_liveKeys.data()))
+            m_liveKeys.fill(0);
+        m_playback->FeedFrame(*this);
+    }
     m_keyboard->Update();
     m_mouse->Update();
     m_joystick->Update();
-    m_bLeftAltDown = m_backend->IsLeftAltDown();
-    m_bPointerValid = m_backend->GetPointer(m_pointer);
+    m_bLeftAltDown = m_switch->IsLeftAltDown();
+    m_bPointerValid = m_switch->GetPointer(m_pointer);
     if (m_recorder)
         m_recorder->WriteFrame(*this);
+    if (m_tap)
+        m_tap->AddFrame(*this);
+}
+
+void CInputDeviceManager::SetPlayback(std::unique_ptr<CInputFrameSource> playback) {
+    if (!m_switch)
+        return;
+    m_playback = std::move(playback);
+    m_liveKeys.fill(0);
+    m_liveKeysBefore.fill(0);
+    if (m_playback) {
+        IInputBackend& backend = m_playback->GetFrameBackend();
+        for (const eInputDeviceKind kind :
+             {eInputDeviceKind::Keyboard, eInputDeviceKind::Mouse, eInputDeviceKind::Joystick})
+            (void)backend.Open(kind);
+        m_switch->Use(&backend);
+    } else {
+        m_switch->Use(nullptr);
+    }
+    // What was typed belongs to whoever typed it, not to the other side of the switch.
+    ClearTypedText();
+}
+
+void CInputDeviceManager::UpdateDevicesOnly() {
+    if (!m_backend)
+        return;
+    m_keyboard->Update();
+    m_mouse->Update();
+    m_joystick->Update();
+    ClearTypedText();
+}
+
+bool CInputDeviceManager::WasLiveKeyPressed(int scanCode) const noexcept {
+    if (!m_playback || scanCode < 0 || scanCode >= kKeyboardStateSize)
+        return false;
+    const auto index = static_cast<size_t>(scanCode);
+    return m_liveKeys[index] != 0 && m_liveKeysBefore[index] == 0;
 }
 
 CInputDevice* CInputDeviceManager::GetDevice(int kind) const noexcept {
@@ -88,12 +156,12 @@ bool CInputDeviceManager::AnyInput() const noexcept {
 }
 
 void CInputDeviceManager::OnKeyDownMessage() noexcept {
-    if (m_keyboard && !m_frameSource)
+    if (m_keyboard && !m_frameSource && !m_playback)
         m_keyboard->SetKeyPressedFlag();
 }
 
 void CInputDeviceManager::OnCharacterMessage(char c) {
-    if (m_keyboard && !m_frameSource)
+    if (m_keyboard && !m_frameSource && !m_playback)
         m_keyboard->AppendTypedChar(c);
 }
 

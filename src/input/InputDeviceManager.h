@@ -5,6 +5,8 @@
 // the window's key-down and character messages, clears the typed text after the tick, and
 // destroys it at shutdown.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "core/Singleton.h"
@@ -12,6 +14,8 @@
 
 class CInputFrameSource;
 class CInputRecorder;
+class CReplayInputEncoder;
+class CSwitchedInputBackend;
 
 // The game's virtual screen, which 2D positions (the cursor, the frontend) are given in.
 inline constexpr float kVirtualScreenWidth = 640.0f;
@@ -86,6 +90,20 @@ public:
     // back end must be the one given to Init; live window key messages are ignored from then on.
     void SetFrameSource(std::unique_ptr<CInputFrameSource> source);
 
+    // Every later UpdateAll hands the frame the game sees to the encoder (not owned; null
+    // stops). A player's replay is recorded so.
+    void SetFrameTap(CReplayInputEncoder* tap) noexcept { m_tap = tap; }
+    // While a replay is watched its frames take the place of the player's: the devices read the
+    // playback's own back end and the player's keys, pointer and typed text reach nothing but
+    // the live-key queries below. Null ends the playback and gives the devices back.
+    void SetPlayback(std::unique_ptr<CInputFrameSource> playback);
+    [[nodiscard]] CInputFrameSource* GetPlayback() const noexcept { return m_playback.get(); }
+    // The devices read their back end once, outside a frame step: a playback starts from the
+    // keys held in the step before its first. Typed text and the key-down flag are dropped.
+    void UpdateDevicesOnly();
+    // During a playback: the player's own key went down in this frame step.
+    [[nodiscard]] bool WasLiveKeyPressed(int scanCode) const noexcept;
+
 private:
     bool m_bInputBlocked = false;
     bool m_bLeftAltDown = false;
@@ -99,4 +117,10 @@ private:
     std::unique_ptr<CInputDeviceJoystick> m_joystick;
     std::unique_ptr<CInputRecorder> m_recorder;
     std::unique_ptr<CInputFrameSource> m_frameSource;
+    // What the devices read: the back end above, or a playback's.
+    std::unique_ptr<CSwitchedInputBackend> m_switch;
+    std::unique_ptr<CInputFrameSource> m_playback;
+    CReplayInputEncoder* m_tap = nullptr;
+    std::array<uint8_t, kKeyboardStateSize> m_liveKeys{};
+    std::array<uint8_t, kKeyboardStateSize> m_liveKeysBefore{};
 };

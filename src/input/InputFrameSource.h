@@ -23,6 +23,8 @@ public:
     // Starts the frame step from nothing held, no pointer and no typed text, then lets the
     // source fill it.
     void FeedFrame(CInputDeviceManager& manager);
+    // The back end the frames are written to, whether taken or not.
+    [[nodiscard]] IInputBackend& GetFrameBackend() noexcept { return *m_backend; }
 
 protected:
     CInputFrameSource();
