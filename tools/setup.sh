@@ -6,7 +6,7 @@ VL_PACKAGES=(
     libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev libstb-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core
-    liblua5.2-dev libluabind-dev
+    liblua5.2-dev libluabind-dev zlib1g-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     xvfb xauth
     desktop-file-utils appstream man-db

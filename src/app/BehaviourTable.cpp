@@ -29,6 +29,7 @@
 #include "frontend/InputActionPicker.h"
 #include "frontend/IntroDialogs.h"
 #include "frontend/OptionsDialogs.h"
+#include "frontend/ReplaysDialog.h"
 #include "frontend/TextStatics.h"
 #include "frontend/ValueControls.h"
 #include "input/AIMouse.h"
@@ -126,6 +127,7 @@ const tAIFactoryEntry kFactoryTable[] = {
     {"CAINewGameDialog", &CreateAI<CAINewGameDialog>},
     {"CAILoadGameDialog", &CreateAI<CAILoadGameDialog>},
     {"CAIHighScoresDialog", &CreateAI<CAIHighScoresDialog>},
+    {"CAIReplaysDialog", &CreateAI<CAIReplaysDialog>},
     {"CAISplashScreenDialog", &CreateAI<CAISplashScreenDialog>},
     {"CAIOptionsDialog", &CreateAI<CAIOptionsDialog>},
     {"CAIHelpInGameDialog", &CreateAI<CAIHelpInGameDialog>},

@@ -17,6 +17,7 @@
 #include "game/GameManager.h"
 #include "game/GameStats.h"
 #include "game/LevelManager.h"
+#include "game/Replays.h"
 #include "game/SceneManager.h"
 #include "game/ZevezodozInputController.h"
 #include "input/InputDeviceManager.h"
@@ -154,7 +155,14 @@ HResult CMyD3DApplication::InitApplication() {
     if (m_runOptions.autopilot)
         driver = std::make_unique<CAutopilot>(
             tAutopilotSettings{m_runOptions.autopilotDifficulty, m_runOptions.cheat});
-    StartInput(m_actions, m_runOptions.recordFile, m_runOptions.replayFile, std::move(driver));
+    // A player's replay is watched as the replays menu watches one; any other file is input.
+    const std::string replayFile = m_runOptions.replayFile;
+    const bool watch = !replayFile.empty() && ReplayFile::IsReplayFile(FileSystem::FromHostPath(replayFile));
+    StartInput(m_actions, m_runOptions.recordFile, watch ? std::string() : replayFile, std::move(driver));
+    std::string refusal;
+    if (watch && !CReplays::GetInstance().Watch(FileSystem::FromHostPath(replayFile), refusal))
+        std::fprintf(stderr, "VoidLancer: --replay %s: %s\n", replayFile.c_str(),
+                     CLocalisation::GetInstance().Translate(refusal).c_str());
     CAIPlayVideoFile::SetVideoPlayingHandler([](bool playing) {
         CD3DApplication::GetInstance().SetVideoPlaying(playing);
     });
@@ -292,9 +300,16 @@ void CMyD3DApplication::GameTick() {
         m_secondMarkCounter = 0;
         CDebugLog::GetInstance().WriteLevel(3, "--- Game second mark ---");
     }
-    const int passes = m_actions.bFastForward ? 10 : 1;
-    for (int i = 0; i < passes && !ScriptFailure::IsPending(); ++i)
-        TickManagers();
+    // A replay watched faster runs several frame steps per frame, each on its own recorded input.
+    for (int step = 0; step < CReplays::GetInstance().GetStepsPerFrame() && !ScriptFailure::IsPending(); ++step) {
+        if (step > 0) {
+            CInputDeviceManager::GetInstance().ClearTypedText();
+            UpdateInputFrame(m_actions);
+        }
+        const int passes = m_actions.bFastForward ? 10 : 1;
+        for (int i = 0; i < passes && !ScriptFailure::IsPending(); ++i)
+            TickManagers();
+    }
     // The game's pointer comes and goes with the menus while the mouse rests, so the system's
     // follows it here and not only when the mouse moves.
     ShowSystemPointerWhereTheGameDrawsNone();

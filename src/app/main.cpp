@@ -8,6 +8,7 @@
 
 #include "app/MyD3DApplication.h"
 #include "game/GameStats.h"
+#include "game/ReplayFile.h"
 #include "log/ExternalDebug.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -190,6 +191,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     EnterGameFolder(options);
+    // A player's replay of another version or other game data would play wrong: it is refused.
+    if (!options.replayFile.empty()) {
+        const std::string path = FileSystem::FromHostPath(options.replayFile);
+        tReplayHead head;
+        if (ReplayFile::IsReplayFile(path)) {
+            const char* refusal = ReplayFile::ReadHead(path, head) ? ReplayFile::CheckPlayable(head)
+                                                                   : "This replay cannot be read.";
+            if (refusal) {
+                std::fprintf(stderr, "VoidLancer: --replay %s: %s\n", options.replayFile.c_str(), refusal);
+                return 2;
+            }
+        }
+    }
     if (!options.statsFile.empty()) {
         std::string error;
         if (!CGameStats::GetInstance().Open(options.statsFile, error)) {

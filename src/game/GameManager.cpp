@@ -13,6 +13,7 @@
 #include "entities/HitManager.h"
 #include "game/GameStats.h"
 #include "game/LevelManager.h"
+#include "game/Replays.h"
 #include "game/SceneManager.h"
 #include "input/InputControllerManager.h"
 #include "log/DebugLog.h"
@@ -73,6 +74,7 @@ gaGameManager::~gaGameManager() = default;
 void gaGameManager::StopGame() {
     if (CGameStats* stats = CGameStats::Active())
         stats->EndEpisode("stopped");
+    CReplays::GetInstance().OnGameStopped();
     m_world = -1;
     m_episode = -1;
     m_shopRunning = false;
@@ -101,6 +103,7 @@ const char* gaGameManager::GetDifficultyLabel(int difficulty) noexcept {
 }
 
 void gaGameManager::Tick() {
+    CReplays::GetInstance().Tick();
     for (const tMessage& message : CMessagesBroker::GetInstance().GetCurrentMessages())
         HandleMessage(message);
 
@@ -166,6 +169,7 @@ void gaGameManager::HandleLoadLevel(std::string_view arguments) {
                                             episode);
         return;
     }
+    const bool newGame = m_world < 1 || m_world > kLastWorld;
     m_world = world;
     m_episode = episode;
     if (CGameStats* stats = CGameStats::Active())
@@ -174,6 +178,8 @@ void gaGameManager::HandleLoadLevel(std::string_view arguments) {
         RecordProgress();
     (void)CSceneManager::GetInstance().LoadScene("NewLevel.xml");
     m_splashHold = false;
+    if (newGame)
+        CReplays::GetInstance().OnGameStarted(nullptr);
 }
 
 void gaGameManager::PostNewGame() const {
@@ -256,6 +262,7 @@ bool gaGameManager::FinishEpisode() {
     if (m_world > kLastWorld) {
         AddHighScore();
         RecordProgress();
+        CReplays::GetInstance().OnGameEnded(true);
         EndInFinishedGame();
         return false;
     }
@@ -325,7 +332,8 @@ int32_t gaGameManager::AddScore(int32_t points) {
 
 void gaGameManager::AddHighScore() {
     CBroker& broker = GetBroker();
-    if (broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bCheater", false))
+    // A watched replay is someone's game played again, not a game of this player's.
+    if (broker.GetBoolSubParameterDefault("Zevezodoz\\State\\bCheater", false) || CReplays::GetInstance().IsWatching())
         return;
     tHighScore entry;
     (void)broker.GetStringSubParameter("Profile\\sPlayerName", entry.name);
@@ -351,7 +359,7 @@ void gaGameManager::AddHighScore() {
 }
 
 void gaGameManager::RecordProgress() {
-    if (m_world <= 1 && m_episode <= 1)
+    if ((m_world <= 1 && m_episode <= 1) || CReplays::GetInstance().IsWatching())
         return;
     CBroker& broker = GetBroker();
     std::string name;
@@ -392,9 +400,12 @@ bool gaGameManager::HasSavedGame(std::string_view playerName) const {
 void gaGameManager::LoadSavedGame(int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_savedGames.size())
         return;
+    StartFromSavedGame(*m_savedGames[static_cast<size_t>(index)]);
+}
+
+void gaGameManager::StartFromSavedGame(const enXml& record) {
     if (CGameStats* stats = CGameStats::Active())
         stats->EndEpisode("stopped");
-    const enXml& record = *m_savedGames[static_cast<size_t>(index)];
     (void)record.GetIntAttribute("iWorld", m_world);
     (void)record.GetIntAttribute("iEpisode", m_episode);
     (void)record.GetIntAttribute("iDifficulty", m_difficulty);
@@ -420,4 +431,5 @@ void gaGameManager::LoadSavedGame(int index) {
         ship->AddChild(child->Clone().release());
     StartShop();
     StartMusic("pad_world%i.ogg", m_world);
+    CReplays::GetInstance().OnGameStarted(&record);
 }

@@ -93,6 +93,10 @@ public:
     // Resumes saved game `index` (0 = newest) at the shop before its episode, or shows the
     // finished game; an index outside the list does nothing.
     void LoadSavedGame(int index);
+    // The same for a saved game's record ("Profile" node), listed or not (a replay's).
+    void StartFromSavedGame(const enXml& record);
+    // Posts what the new-game menu posts to start a game at world 1, episode 1.
+    void PostNewGame() const;
 
     // Saved games, newest first: "Profile" nodes with Name, iWorld, iEpisode, iDifficulty, sTime
     // and the ship's state as children.
@@ -130,7 +134,6 @@ private:
     // false, with nothing held, when neither can be found.
     bool ShowWorldSplash();
     void EndInFinishedGame();
-    void PostNewGame() const;
     [[nodiscard]] static bool IsValidRecord(const enXml& record);
 
     bool m_paused = false;

@@ -13,6 +13,7 @@
 #include "entities/VLEntity.h"
 #include "entities/behaviours/Lifetime.h"
 #include "game/GameStats.h"
+#include "game/Replays.h"
 #include "game/SceneManager.h"
 #include "log/DebugLog.h"
 #include "sound/MusicManager.h"
@@ -220,7 +221,11 @@ void CAIZevezodozLifeTime::Die(const enXml& state) {
     if (ReadInt(state, "iLives") <= 0) {
         if (stats)
             stats->EndEpisode("game over");
-        CSceneManager::GetInstance().LoadScene("GameOver.xml");
+        // A watched replay ends here and goes back to its list: no prompt to answer.
+        const bool watching = CReplays::GetInstance().IsWatching();
+        CReplays::GetInstance().OnGameEnded(false);
+        if (!watching)
+            CSceneManager::GetInstance().LoadScene("GameOver.xml");
     }
 }
 

@@ -101,18 +101,7 @@ TEST_F(AutopilotRun, EveryDifficultyReachesTheSecondEpisodeThroughTheTrader) {
 // game from the menus. Here every ship is lost at once: blasts over the whole field, one a
 // second, from a field that an egg far ahead keeps from ever ending.
 TEST_F(AutopilotRun, EveryGameOverIsAnsweredAndItsScoreRecorded) {
-    WriteCatalogueWith(R"(<Entity Name="Test Reaper" FileName="Test\Reaper.xml"/>
-        <Entity Name="Test Blast" FileName="Test\Blast.xml"/>)");
-    WriteXmlAsLbm(game, "Entities/Test/Reaper.xml", R"(<Entity Name="Test Reaper" sHitGroup="Enemy"><AIList>
-        <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="30" sDeathParticles="Test Blast;Test Reaper"/>
-        </AIList></Entity>)");
-    WriteXmlAsLbm(game, "Entities/Test/Blast.xml", R"(<Entity Name="Test Blast"><AIList>
-        <PrefixAIList><AI Name="CAIPosition" p3Position="0,0,0"/></PrefixAIList>
-        <AIPhysics Name="CAINukeExplosionPhysics" sMakeDamageToGroup="Zevezodoz" iGroupDamage="2000000" fRiseSpeed="3"/>
-        <AILifeTime Name="CAIDefaultLifeTime" fTimeToLive="1"/></AIList></Entity>)");
-    WriteXmlAsLbm(game, "Levels/e1l1.xml", R"(<Level><EggList>
-        <Egg sEntityName="Test Reaper" p3Position="30,-40.05,0" p3Rotation="0,0,0"/>
-        <Egg sEntityName="Test Reaper" p3Position="30,-5000,0" p3Rotation="0,0,0"/></EggList></Level>)");
+    WriteEpisodeThatTakesEveryShip("Levels/e1l1.xml");
     ForgetThePlayer();
     LogScenesAndLevels();
     ASSERT_EQ(Run("--headless --fixed-step --ticks 6000 --autopilot ace"), 0) << game.ReadText("out.txt");

@@ -90,6 +90,21 @@ void GameRunTest::ExpectInOrder(const std::string& log, std::initializer_list<st
     }
 }
 
+void GameRunTest::WriteEpisodeThatTakesEveryShip(const std::string& levelFile) {
+    WriteCatalogueWith(R"(<Entity Name="Test Reaper" FileName="Test\Reaper.xml"/>
+        <Entity Name="Test Blast" FileName="Test\Blast.xml"/>)");
+    WriteXmlAsLbm(game, "Entities/Test/Reaper.xml", R"(<Entity Name="Test Reaper" sHitGroup="Enemy"><AIList>
+        <AILifeTime Name="CAIExplosivePartLifeTime" iLifeTime="30" sDeathParticles="Test Blast;Test Reaper"/>
+        </AIList></Entity>)");
+    WriteXmlAsLbm(game, "Entities/Test/Blast.xml", R"(<Entity Name="Test Blast"><AIList>
+        <PrefixAIList><AI Name="CAIPosition" p3Position="0,0,0"/></PrefixAIList>
+        <AIPhysics Name="CAINukeExplosionPhysics" sMakeDamageToGroup="Zevezodoz" iGroupDamage="2000000" fRiseSpeed="3"/>
+        <AILifeTime Name="CAIDefaultLifeTime" fTimeToLive="1"/></AIList></Entity>)");
+    WriteXmlAsLbm(game, levelFile, R"(<Level><EggList>
+        <Egg sEntityName="Test Reaper" p3Position="30,-40.05,0" p3Rotation="0,0,0"/>
+        <Egg sEntityName="Test Reaper" p3Position="30,-5000,0" p3Rotation="0,0,0"/></EggList></Level>)");
+}
+
 void GameRunTest::WriteCatalogueWith(const std::string& rows) {
     const char* source = std::getenv("VL_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "VL_SOURCE_DIR is not set";

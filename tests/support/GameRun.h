@@ -25,6 +25,10 @@ protected:
     void WriteNewGameScene(const std::string& prefixAIs = "", const std::string& alsoLoad = "");
     // The shipped entity catalogue with `rows` (Entity elements) added, loose beside the group file.
     void WriteCatalogueWith(const std::string& rows);
+    // The shipped catalogue with a reaper added, and the episode `levelFile` ("Levels/e1l1.xml")
+    // made of two reapers: a blast over the whole field, one a second, takes every ship, and the
+    // reaper far ahead keeps the episode from ever ending. A game there ends in a game over.
+    void WriteEpisodeThatTakesEveryShip(const std::string& levelFile);
     // Every debug log file of the last run, oldest first, as one text (a busy run fills several).
     [[nodiscard]] std::string ReadAllLogs() const;
     // Fails unless every line occurs in `log`, each after the end of the one before.

@@ -78,6 +78,8 @@ WIDGETS['Thumb.xml'] = ('<!-- The thumb of a slider; the slider places it, its p
                         '        <AIPhysics Name="CAINoPhysics"/>\n    </AIList>\n</Entity>\n')
 WIDGETS['ListText.xml'] = label_entity('Cell', '', font='Menu', colour='FFD8ECFF', flags='D3DFONT_FILTERED',
                                        comment='One cell of a list row.')
+WIDGETS['ListTextSmall.xml'] = label_entity('Cell', '', font='Small', colour='FFD8ECFF', flags='D3DFONT_FILTERED',
+                                            comment='One cell of a list row with many columns.')
 WIDGETS['EditText.xml'] = label_entity('Text', '', font='Menu', colour='FFFFF0C0', flags='D3DFONT_CENTERED_Y;D3DFONT_FILTERED',
                                        comment='The text of an edit box.')
 WIDGETS['PickerText.xml'] = label_entity('Text', '', font='Menu', colour='FFFFF0C0',
@@ -161,11 +163,11 @@ class Dialog:
                     % (p['sID'], quoteattr(name), children, ai_node('CAIPosition', {'p3Position': '%g,%g,0.3' % (x, y)}),
                        ai_node('CAIEditBox', p)))
 
-    def listbox(self, name, x, y, w, rows, columns, row_height=26):
+    def listbox(self, name, x, y, w, rows, columns, row_height=26, text='..\\Widgets\\ListText.xml'):
         # The rows' rectangle in the list's own units; the cursor is centred on the selected row.
         p = {'sID': '%s\\%s' % (self.sid, name), 'sOwnerID': self.sid,
              'p3LeftUpCorner': '0,0,0.05', 'p3RightDownCorner': '%g,%g,0.05' % (w, rows * row_height),
-             'fTextHeight': row_height, 'sTextTemplateXml': '..\\Widgets\\ListText.xml'}
+             'fTextHeight': row_height, 'sTextTemplateXml': text}
         cols = ''.join('                    <Column p3Offset="%g,%g,0"/>\n' % (cx, row_height / 2) for cx in columns)
         extra = '                <Columns>\n%s                </Columns>\n' % cols
         children = sub('..\\Widgets\\ListCursor.xml', (w / 2, row_height / 2, 0.05), quad_scale(w, row_height))
@@ -207,14 +209,14 @@ NEW_GAME = ['FrontendStop', 'ResetScene', 'LoadScene(Game.xml)', 'LoadScene(Worl
 catalogue = []
 
 # Main menu.
-d = Dialog('Main', 'CAIMainDialog', 'Main', panel=(320, 270, 300, 300))
+d = Dialog('Main', 'CAIMainDialog', 'Main', panel=(320, 280, 300, 320))
 d.label('Title', 'Void Lancer', 320, 70, font='MenuTitle', colour='FFBFE6FF')
 items = [('NewGame', 'New Game', 'FrontendSwitchDialog(NewGame)'), ('LoadGame', 'Load Game', 'FrontendSwitchDialog(LoadGame)'),
          ('Options', 'Options', 'FrontendSwitchDialog(Options)'), ('HighScores', 'High Scores', 'FrontendSwitchDialog(HighScores)'),
-         ('Exit', 'Exit', 'ExitApplication')]
+         ('Replays', 'Replays', 'FrontendSwitchDialog(Replays)'), ('Exit', 'Exit', 'ExitApplication')]
 for i, (name, text, message) in enumerate(items):
     up, down = items[i - 1][0], items[(i + 1) % len(items)][0]
-    d.button(name, text, 320, 170 + 50 * i, {'Up': up, 'Down': down, 'Previous': up, 'Next': down}, [message])
+    d.button(name, text, 320, 165 + 46 * i, {'Up': up, 'Down': down, 'Previous': up, 'Next': down}, [message])
 catalogue.append(d.finish('Menu Main', 'The main menu.'))
 
 # New game: the player's name and the difficulty.
@@ -256,6 +258,22 @@ for name, text, cx in zip(['PlaceHeading', 'NameHeading', 'DifficultyHeading', '
 d.listbox('ListBox', 60, 126, 520, 10, columns)
 d.button('Back', 'Back', 320, 405, {}, ['FrontendSwitchDialog(Main)'], w=140)
 catalogue.append(d.finish('Menu High Scores', 'The high-score table.'))
+
+# Replays: the kept runs, newest first; Watch plays the chosen one at the speed shown.
+d = Dialog('Replays', 'CAIReplaysDialog', 'Replays', escape='Main', panel=(320, 250, 600, 400))
+d.label('Title', 'Replays', 320, 80, font='MenuTitle', colour='FFBFE6FF')
+columns = [8, 120, 200, 380, 450]
+for name, text, cx in zip(['PlayerHeading', 'DifficultyHeading', 'ReachedHeading', 'ScoreHeading', 'DateHeading'],
+                          ['Player', 'Difficulty', 'Reached', 'Score', 'Date'], columns):
+    d.label(name, text, 30 + cx, 114, font='Small', colour='FF8FC8E8', flags='D3DFONT_CENTERED_Y;D3DFONT_FILTERED')
+d.listbox('ListBox', 30, 126, 580, 8, columns, text='..\\Widgets\\ListTextSmall.xml')
+d.static('Message', 'Replays\\Message', '', 320, 350, colour='FFFFF0C0')
+row = [('Watch', 'Watch'), ('Speed', ''), ('Delete', 'Delete'), ('Back', 'Back')]
+for i, (name, text) in enumerate(row):
+    left, right = row[i - 1][0], row[(i + 1) % len(row)][0]
+    d.button(name, text, 140 + 120 * i, 400, {'Left': left, 'Right': right, 'Previous': left, 'Next': right},
+             ['FrontendSwitchDialog(Main)'] if name == 'Back' else [], w=110)
+catalogue.append(d.finish('Menu Replays', 'The kept runs: watch one, delete one.'))
 
 # Options.
 d = Dialog('Options', 'CAIOptionsDialog', 'Options', panel=(320, 250, 560, 420))
