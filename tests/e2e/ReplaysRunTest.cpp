@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(ReplaysRun, AnAutopilotGameIsKeptAndWatchedByKeysAt4xToTheSameEpisodesAndScore) {
-    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 7000 --stats a.jsonl"), 0) << game.ReadText("out.txt");
+    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 9000 --stats a.jsonl"), 0) << game.ReadText("out.txt");
     const std::vector<std::string> played = LastLostGame(Lines(here.ReadText("a.jsonl")));
     ASSERT_GE(played.size(), 3u) << "the game reaches episode 3: " << here.ReadText("a.jsonl");
     ASSERT_FALSE(Replays().empty()) << ReadAllLogs();
@@ -137,7 +137,9 @@ TEST_F(ReplaysRun, AnAutopilotGameIsKeptAndWatchedByKeysAt4xToTheSameEpisodesAnd
 // A replay whose content checksum was edited is refused, from the menu and from the command
 // line, with its message; nothing of it is played.
 TEST_F(ReplaysRun, AReplayOfOtherGameDataIsRefusedWithItsMessage) {
-    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 4000"), 0) << game.ReadText("out.txt");
+    // A short game: lost in its first episode.
+    WriteEpisodeThatTakesEveryShip("Levels/e1l1.xml");
+    ASSERT_EQ(Run("--headless --fixed-step --autopilot --ticks 1500"), 0) << game.ReadText("out.txt");
     const std::vector<stdfs::path> files = Replays();
     ASSERT_FALSE(files.empty()) << ReadAllLogs();
     for (const stdfs::path& file : files) {
