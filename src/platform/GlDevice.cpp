@@ -55,6 +55,17 @@ bool HasExtension(const char* name) {
     return false;
 }
 
+// The largest rectangle of the back buffer's aspect that fits the drawable, centred (GL's
+// lower-left coordinates).
+struct tLetterbox {
+    int x, y, width, height;
+};
+tLetterbox FitLetterbox(int drawableWidth, int drawableHeight, int width, int height) {
+    const double scale = std::min(double(drawableWidth) / width, double(drawableHeight) / height);
+    const int outW = std::max(1, int(width * scale + 0.5)), outH = std::max(1, int(height * scale + 0.5));
+    return {(drawableWidth - outW) / 2, (drawableHeight - outH) / 2, outW, outH};
+}
+
 uint32_t GetInt(GLenum name, uint32_t cap) {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -125,9 +136,85 @@ bool GlDevice::Initialise() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (!CreateBackBuffer())
         return false;
+    // The window's buffer can stand in for the back buffer only with the same bits: 24 of depth
+    // and 8 of stencil (the same depth tests and shadow counts), 8 per colour and no alpha (the
+    // same blending and the same screenshots), one sample.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bits[7] = {};
+    const GLenum queries[7] = {GL_DEPTH_BITS, GL_STENCIL_BITS, GL_RED_BITS,   GL_GREEN_BITS,
+                               GL_BLUE_BITS,  GL_ALPHA_BITS,   GL_SAMPLE_BUFFERS};
+    for (int i = 0; i < 7; ++i)
+        glGetIntegerv(queries[i], &bits[i]);
+    m_windowMatchesBackBuffer = bits[0] == 24 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8 && bits[4] == 8 &&
+                                bits[5] == 0 && bits[6] == 0;
+    ChooseTarget(true);
     ApplyFixedState();
     ApplySwapInterval();
     return true;
+}
+
+void GlDevice::ChooseTarget(bool force) {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &dw, &dh);
+    const int w = static_cast<int>(m_params.backBufferWidth), h = static_cast<int>(m_params.backBufferHeight);
+    tLetterbox box{0, 0, w, h};
+    // Only a window's size is known for sure: fullscreen, SDL reports the desktop's size before
+    // (or without) a window manager granting it, and the window's buffer may be smaller.
+    bool intoWindow = m_windowMatchesBackBuffer && m_params.windowed && dw > 0 && dh > 0;
+    if (intoWindow) {
+        box = FitLetterbox(dw, dh, w, h);
+        intoWindow = box.width == w && box.height == h;
+    }
+    if (!intoWindow)
+        box = {0, 0, w, h};
+    if (!force && intoWindow == m_drawingIntoWindow && box.x == m_pictureX && box.y == m_pictureY)
+        return;
+    m_drawingIntoWindow = intoWindow;
+    m_pictureX = box.x;
+    m_pictureY = box.y;
+    glBindFramebuffer(GL_FRAMEBUFFER, intoWindow ? 0 : m_framebuffer);
+    // The window's rows run bottom-up: the upper-left origin stands the picture upright there,
+    // and GL then judges a triangle's facing as in the top-down framebuffer.
+    glClipControl(intoWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    m_dirty.viewport = true;
+}
+
+void GlDevice::TargetCorner(uint32_t x, uint32_t y, uint32_t height, int& glX, int& glY) const {
+    glX = m_pictureX + static_cast<int>(x);
+    // The framebuffer is stored top row first, so there the device's y is GL's y.
+    glY = m_drawingIntoWindow
+              ? m_pictureY + static_cast<int>(m_params.backBufferHeight) - static_cast<int>(y + height)
+              : static_cast<int>(y);
+}
+
+void GlDevice::ApplyViewport() {
+    const Viewport& vp = m_state.viewport;
+    int x = 0, y = 0;
+    TargetCorner(vp.x, vp.y, vp.height, x, y);
+    m_gl.Viewport({x, y, static_cast<GLint>(vp.width), static_cast<GLint>(vp.height)}, {vp.minZ, vp.maxZ});
+}
+
+void GlDevice::ClearAround(int x0, int y0, int width, int height, int drawableWidth, int drawableHeight) {
+    const int bands[4][4] = {{0, 0, x0, drawableHeight},
+                             {x0 + width, 0, drawableWidth - x0 - width, drawableHeight},
+                             {x0, 0, width, y0},
+                             {x0, y0 + height, width, drawableHeight - y0 - height}};
+    bool any = false;
+    for (const auto& band : bands) {
+        if (band[2] <= 0 || band[3] <= 0)
+            continue;
+        if (!any) {
+            // The colour mask and clear colour are taken afresh by the next scene.
+            m_gl.Enable(GL_SCISSOR_TEST, true);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            any = true;
+        }
+        m_gl.Scissor({band[0], band[1], band[2], band[3]});
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (any)
+        m_gl.Enable(GL_SCISSOR_TEST, false);
 }
 
 bool GlDevice::CreateBackBuffer() {
@@ -164,7 +251,7 @@ void GlDevice::DestroyBackBuffer() {
 
 // GL state that never changes with the device's states.
 void GlDevice::ApplyFixedState() {
-    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glClipControl(m_drawingIntoWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glFrontFace(GL_CW);
     glDisable(GL_FOG);
@@ -200,6 +287,7 @@ DeviceResult GlDevice::Reset(const PresentParameters& params) {
         if (!CreateBackBuffer())
             return kDeviceOutOfVideoMemory;
     }
+    ChooseTarget(true);
     ApplyFixedState();
     ApplySwapInterval();
     return kDeviceOk;
@@ -235,8 +323,9 @@ DeviceResult GlDevice::Clear(uint32_t clearFlags, uint32_t argb, float z, uint32
     // The viewport rectangle only, whatever the write masks say; a mask opened here is
     // restored by the next draw.
     m_gl.Enable(GL_SCISSOR_TEST, true);
-    m_gl.Scissor({static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLint>(vp.width),
-                  static_cast<GLint>(vp.height)});
+    int x = 0, y = 0;
+    TargetCorner(vp.x, vp.y, vp.height, x, y);
+    m_gl.Scissor({x, y, static_cast<GLint>(vp.width), static_cast<GLint>(vp.height)});
     // A mask GL does not hold open is opened for the clear; the next draw restores it.
     auto open = [&](RenderState state, uint32_t value) {
         if (m_gl.RenderStateHeld(static_cast<int>(state), value))
@@ -278,25 +367,28 @@ DeviceResult GlDevice::Present() {
     auto* window = static_cast<SDL_Window*>(m_window);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (dw > 0 && dh > 0) {
-        // Largest rectangle of the back buffer's aspect that fits the drawable, centred.
-        double scale = std::min(double(dw) / w, double(dh) / h);
-        GLint outW = std::max(1, int(w * scale + 0.5)), outH = std::max(1, int(h * scale + 0.5));
-        GLint x0 = (dw - outW) / 2, y0 = (dh - outH) / 2;
-        bool exact = outW == w && outH == h;
-        // The back buffer is stored top row first: blit it upside down to stand upright.
-        glBlitFramebuffer(0, 0, w, h, x0, y0 + outH, x0 + outW, y0, GL_COLOR_BUFFER_BIT,
-                          exact ? GL_NEAREST : GL_LINEAR);
+    const GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
+    if (m_drawingIntoWindow) {
+        // The picture is in place already; only the bars around it are the window's.
+        ClearAround(m_pictureX, m_pictureY, w, h, dw, dh);
+        SDL_GL_SwapWindow(window);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (dw > 0 && dh > 0) {
+            const tLetterbox box = FitLetterbox(dw, dh, w, h);
+            ClearAround(box.x, box.y, box.width, box.height, dw, dh);
+            const bool exact = box.width == w && box.height == h;
+            // The back buffer is stored top row first: blit it upside down to stand upright.
+            glBlitFramebuffer(0, 0, w, h, box.x, box.y + box.height, box.x + box.width, box.y,
+                              GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
+        }
+        SDL_GL_SwapWindow(window);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     }
-    SDL_GL_SwapWindow(window);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     m_dirty.renderStates.set(static_cast<int>(RenderState::ColorWriteEnable));
+    // A window resized since the last frame may now hold the picture unscaled, or no longer.
+    ChooseTarget(false);
     return kDeviceOk;
 }
 
@@ -315,9 +407,21 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint3
     rgba.resize(size_t{width} * height * 4);
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
+    if (!m_drawingIntoWindow) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+        return glGetError() == GL_NO_ERROR;
+    }
+    // The window's rows run bottom-up: read its picture and turn it top row first.
+    glReadBuffer(GL_BACK);
+    glReadPixels(m_pictureX, m_pictureY, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    const size_t stride = size_t{width} * 4;
+    for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(top * stride),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(bottom * stride));
     return glGetError() == GL_NO_ERROR;
 }
 

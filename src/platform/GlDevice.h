@@ -4,9 +4,13 @@
 // context it creates on the SDL window it is given (see CreateGlDevice in RenderDevice.h).
 //
 // How the device's conventions reach GL:
-//   - The game draws into an offscreen framebuffer of the back-buffer size, stored top row
-//     first (GL row 0 = screen row 0); Present letterboxes it into the window's drawable
-//     (aspect kept, HiDPI sizes honoured) and flips it upright.
+//   - The game draws into the window's own back buffer when the picture fits the drawable
+//     unscaled (letterboxed by an offset) and that buffer has the back buffer's depth, stencil
+//     and colour bits; GL's upper-left clip origin then stands the picture upright in the
+//     window's bottom-up rows. Otherwise it draws into an offscreen framebuffer of the
+//     back-buffer size, stored top row first (GL row 0 = screen row 0), which Present
+//     letterboxes into the drawable (aspect kept, HiDPI sizes honoured) and flips upright.
+//     Either way the device's rows and pixels are the same.
 //   - Row-vector matrices are loaded as they are; modelview = world x view x Z and
 //     projection = Z x projection x A, where Z flips view-space z (so GL's eye space looks
 //     down -z and its non-local-viewer specular is right) and A flips y for the top-down
@@ -81,6 +85,15 @@ private:
     void DestroyBackBuffer();
     void ApplyFixedState();
     void ApplySwapInterval();
+    // Draws into the window when it can hold the picture unscaled, else into m_framebuffer;
+    // `force` rebinds even when nothing changed (after a reset).
+    void ChooseTarget(bool force);
+    // A rectangle of the back buffer (top row first) as GL's lower-left corner on the target.
+    void TargetCorner(uint32_t x, uint32_t y, uint32_t height, int& glX, int& glY) const;
+    // The state's viewport on the target (called by FlushState).
+    void ApplyViewport();
+    // Black outside the picture's rectangle of the window's drawable.
+    void ClearAround(int x0, int y0, int width, int height, int drawableWidth, int drawableHeight);
 
     // GlDeviceStates.cpp: pushes what changed to GL before a draw.
     void FlushState(bool pretransformed);
@@ -106,6 +119,10 @@ private:
     bool m_hasCombine3 = false;
     uint32_t m_framebuffer = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
     uint32_t m_whiteTexture = 0;
+    // The window's own buffer has the depth, stencil and colour bits of m_framebuffer.
+    bool m_windowMatchesBackBuffer = false;
+    bool m_drawingIntoWindow = false;
+    int m_pictureX = 0, m_pictureY = 0; // the picture's lower-left corner in the window's drawable
     // What GL holds, so a draw re-sends only what differs.
     GlStateShadow m_gl;
     bool m_glPretransformed = false;

@@ -227,11 +227,7 @@ void GlDevice::FlushState(bool pretransformed) {
         m_dirty.renderStates.reset();
     }
     if (m_dirty.viewport) {
-        const Viewport& vp = m_state.viewport;
-        // The framebuffer is stored top row first, so the device's y is GL's y.
-        m_gl.Viewport({static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLint>(vp.width),
-                       static_cast<GLint>(vp.height)},
-                      {vp.minZ, vp.maxZ});
+        ApplyViewport();
         m_dirty.viewport = false;
         m_dirty.transforms.set(static_cast<int>(TransformType::Projection));
     }
