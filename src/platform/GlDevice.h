@@ -22,6 +22,8 @@
 //     GL_ATI_texture_env_combine3); a stage without a texture reads a white texel.
 //   - Lights and clip planes are sent with modelview = view x Z, i.e. given in world space.
 //   - XyzRhw vertices are converted on the CPU to clip space of the current viewport.
+//   - States reach GL through GlStateShadow, which sends only what differs from what the
+//     context holds; whatever changes GL beside it makes it forget that part.
 //   - GL lights have no range: a point or spot light is switched off for a draw lying wholly
 //     beyond it (ApplyLightRanges); a draw partly in range is lit on every vertex.
 // Known gaps: spot cones are approximated; only one GlDevice may exist at a time (its context

@@ -62,7 +62,6 @@ public:
 
     // GL_COLOR_MATERIAL with the material it takes from vertex colours (0: off).
     void ColorMaterial(GLenum mode);
-    [[nodiscard]] GLenum GetColorMaterial() const noexcept { return m_colorMaterial; }
     // Material colours other than those the vertex colours feed.
     void MaterialColor(GLenum name, const ColorValue& c);
     void Shininess(float value);
