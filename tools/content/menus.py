@@ -262,7 +262,7 @@ catalogue.append(d.finish('Menu High Scores', 'The high-score table.'))
 # Replays: the kept runs, newest first; Watch plays the chosen one at the speed shown.
 d = Dialog('Replays', 'CAIReplaysDialog', 'Replays', escape='Main', panel=(320, 250, 600, 400))
 d.label('Title', 'Replays', 320, 80, font='MenuTitle', colour='FFBFE6FF')
-columns = [8, 110, 180, 340, 410]
+columns = [8, 100, 190, 345, 415]
 for name, text, cx in zip(['PlayerHeading', 'DifficultyHeading', 'ReachedHeading', 'ScoreHeading', 'DateHeading'],
                           ['Player', 'Difficulty', 'Reached', 'Score', 'Date'], columns):
     d.label(name, text, 30 + cx, 114, font='Small', colour='FF8FC8E8', flags='D3DFONT_CENTERED_Y;D3DFONT_FILTERED')
