@@ -29,13 +29,13 @@ local share = 100
 local WORLDS = {
     { -- the first world's boss teaches: one gun at a time
         { move = { x = 6, wx = 0.026, y = 0, wy = 0, speed = 0.15 },
-          guns = { { kind = 'fan', shot = 'Boss Shot', period = 50, n = 5, half = 30 } } },
+          guns = { { kind = 'fan', shot = 'Boss Shot', period = 60, n = 5, half = 30 } } },
         { move = { x = 8, wx = 0.033, y = 2, wy = 0.05, speed = 0.2 },
-          guns = { { kind = 'fan', shot = 'Boss Shot', period = 64, n = 6, half = 40 },
-                   { kind = 'burst', shot = 'Boss Needle', period = 80, n = 3, gap = 5 } } },
+          guns = { { kind = 'fan', shot = 'Boss Shot', period = 75, n = 6, half = 40 },
+                   { kind = 'burst', shot = 'Boss Needle', period = 100, n = 3, gap = 5 } } },
         { move = { x = 9, wx = 0.04, y = 3, wy = 0.06, speed = 0.25 },
-          guns = { { kind = 'sweep', shot = 'Boss Shot', period = 6, step = 7, half = 50 },
-                   { kind = 'burst', shot = 'Boss Needle', period = 75, n = 3, gap = 5 } } },
+          guns = { { kind = 'sweep', shot = 'Boss Shot', period = 8, step = 7, half = 50 },
+                   { kind = 'burst', shot = 'Boss Needle', period = 100, n = 3, gap = 5 } } },
     },
     {
         { move = { x = 7, wx = 0.03, y = 1, wy = 0.04, speed = 0.18 },
@@ -90,7 +90,7 @@ local WORLDS = {
 
 -- By difficulty (cadet, pilot, ace): how much longer the periods are, how many shots a fan,
 -- arc or burst gains, and how much longer the kamikazes take.
-local PERIOD = { 1.4, 1.0, 0.75 }
+local PERIOD = { 1.4, 1.0, 0.85 }
 local EXTRA = { -1, 0, 1 }
 local ADDS = { 1.6, 1.0, 0.8 }
 
