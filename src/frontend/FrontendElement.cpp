@@ -8,6 +8,12 @@
 #include "frontend/FrontendInput.h"
 #include "frontend/FrontendManager.h"
 #include "input/InputDevice.h"
+#include "sound/MusicManager.h"
+
+namespace {
+// Heard when keys or the pad move the focus to another control.
+constexpr char kMenuMoveSound[] = "Menu Move";
+} // namespace
 
 CAIFrontendElement::CAIFrontendElement(const enXml& node) : C_AI(node) {
     node.GetStringAttribute("sID", sID);
@@ -41,8 +47,12 @@ void CAIFrontendControl::HandleNavigation() {
     const CAIFrontendControl* from = this;
     for (size_t step = 0; from && step < frontend.GetControls().size(); ++step) {
         const std::string& target = from->GetLink(move);
-        if (target.empty() || frontend.ActivateControl(target))
+        if (target.empty())
             break;
+        if (frontend.ActivateControl(target)) {
+            (void)GetMusicManager().PlaySoundByName(kMenuMoveSound);
+            break;
+        }
         from = frontend.FindControl(target);
     }
     // The control that takes the focus must not see the same press in this tick.

@@ -21,6 +21,7 @@
 #include "input/ActionState.h"
 #include "input/InputControllerManager.h"
 #include "input/InputDeviceManager.h"
+#include "sound/MusicManager.h"
 
 namespace {
 
@@ -114,6 +115,11 @@ void DisableEmptyPlaces(size_t used, std::initializer_list<const char*> formats)
 // never the pad's B, which fires rockets in play (a player still firing as the screen comes up
 // would lose the visit; the pad leaves by "Cancel"). An Escape held since the screen came up does
 // not count, as for every dialog.
+// What the trader answers a press with, over the button's click: a deal, a refund, a refusal.
+void PlayDealSound(const char* name) {
+    (void)GetMusicManager().PlaySoundByName(name);
+}
+
 [[nodiscard]] bool EscapeActionPressed() {
     const CInputControllerManager* controllers = CInputControllerManager::PeekInstance();
     const tActionState* actions = controllers ? controllers->GetActionState() : nullptr;
@@ -339,6 +345,7 @@ void CAIShopDialog::SetInfoText(const char* text, uint32_t argb, int ticks) {
 
 void CAIShopDialog::NotEnoughMoney() {
     SetInfoText(Localised("Not enough money."), kNotEnoughMoneyColour, kNotEnoughMoneyTicks);
+    PlayDealSound("Shop Deny");
 }
 
 void CAIShopDialog::Close() {
@@ -415,6 +422,7 @@ bool CAIShopDialog::HandleLaserButton(const std::string& id) {
         m_basket.laserLevels[i] = owned + 1;
         m_basket.money -= offer->cost;
         m_basket.selectedLaser = static_cast<int32_t>(i);
+        PlayDealSound("Shop Buy");
         return true;
     }
     return false;
@@ -431,6 +439,7 @@ bool CAIShopDialog::HandleRocketButton(const std::string& id) {
             } else {
                 count = ClampToInt32(int64_t(count) + 1);
                 m_basket.money -= price;
+                PlayDealSound("Shop Buy");
             }
             return true;
         }
@@ -439,6 +448,7 @@ bool CAIShopDialog::HandleRocketButton(const std::string& id) {
             if (count > 0) {
                 --count;
                 m_basket.money = ClampToInt32(int64_t(m_basket.money) + price);
+                PlayDealSound("Shop Sell");
             }
             return true;
         }
@@ -459,6 +469,7 @@ void CAIShopDialog::Repair(int32_t wanted) {
     m_basket.hitPoints += repaired;
     m_basket.repairAmount += repaired;
     m_basket.money -= repaired;
+    PlayDealSound("Shop Buy");
 }
 
 bool CAIShopDialog::HandleArmorOrBatteryButton(const std::string& id) {
@@ -471,6 +482,7 @@ bool CAIShopDialog::HandleArmorOrBatteryButton(const std::string& id) {
                 ++m_basket.armorLevel;
                 m_basket.armorBought = true;
                 m_basket.money -= offer->cost;
+                PlayDealSound("Shop Buy");
             }
         }
         return true;
@@ -491,6 +503,7 @@ bool CAIShopDialog::HandleArmorOrBatteryButton(const std::string& id) {
                 m_basket.energy = m_basket.maxEnergy = offer->amount;
                 ++m_basket.batteryLevel;
                 m_basket.money -= offer->cost;
+                PlayDealSound("Shop Buy");
             }
         }
         return true;

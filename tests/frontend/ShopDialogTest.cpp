@@ -1,6 +1,7 @@
 #include "game/ShopDialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@
 #include "frontend/FrontendInput.h"
 #include "frontend/FrontendManager.h"
 #include "frontend/ValueControls.h"
+#include "data/Options.h"
 #include "game/GameManager.h"
+#include "platform/Audio.h"
+#include "platform/AudioMixer.h"
+#include "sound/MusicManager.h"
+#include "support/WavFixture.h"
 
 namespace {
 
@@ -271,6 +277,48 @@ TEST_F(ShopDialogTest, NotEnoughMoneyHoldsNinetyTicksOverTheHoverTexts) {
     Ticks(1);
     EXPECT_EQ(Text("Shop\\Info"), "Cancel all shopping and return to game");
     EXPECT_EQ(Control("Shop\\Info")->GetEntity()->dwTextColor, 0xFFFFFFFFu);
+}
+
+// Each deal answers with a sound of its own: a purchase or a repair, a refund, a refusal.
+TEST_F(ShopDialogTest, DealsAreHeardAsBoughtSoldOrRefused) {
+    // Constant samples of amplitude 100, 200 and 400: the mixed level tells which play.
+    const char* const names[] = {"Shop Buy", "Shop Sell", "Shop Deny"};
+    std::string table = "<AllSounds>";
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = "deal" + std::to_string(i) + ".wav";
+        table += std::string("<Sound Name=\"") + names[i] + "\" FileName=\"" + file + "\"/>";
+        const std::vector<uint8_t> wav =
+            MakeWav(Audio::kOutputRate, 2, std::vector<int16_t>(2 * 4410, static_cast<int16_t>(100 << i)));
+        game.WriteBytes("Sound/" + file, wav.data(), wav.size());
+    }
+    WriteXml("Sound/AllSounds.xml", table + "</AllSounds>");
+    CGlobalOptions::GetInstance().iSoundVolume = 100;
+    CGlobalOptions::GetInstance().bMute = false;
+    GetMusicManager().InitAudio(Audio::EOutput::Manual);
+    const auto heard = [&names] {
+        float frame[2] = {};
+        EXPECT_TRUE(Audio::Mix(frame, 1));
+        const long mask = std::lround(frame[0] / CAudioMixer::kHeadroom * 32768.0f / 100.0f);
+        std::string playing;
+        for (int i = 0; i < 3; ++i) {
+            if (mask & (1L << i))
+                playing += names[i];
+            if (CSoundSample* sample = GetMusicManager().GetSoundByName(names[i]))
+                sample->Stop();
+        }
+        return playing;
+    };
+    ASSERT_NE(Open(), nullptr);
+    const struct {
+        const char* press;
+        const char* sound;
+    } deals[] = {{"Shop\\Laser2\\Buy", "Shop Buy"},   {"Shop\\Rocket1-", "Shop Sell"},
+                 {"Shop\\Armor\\Repair", "Shop Buy"}, {"Shop\\Laser2\\Buy", "Shop Deny"},
+                 {"Shop\\Rocket3-", ""}};
+    for (const auto& deal : deals) {
+        Press(deal.press);
+        EXPECT_EQ(deal.sound, heard()) << deal.press;
+    }
 }
 
 TEST_F(ShopDialogTest, RepairsByTenthsOrAllWithinTheMoney) {

@@ -100,6 +100,14 @@ hud_piece('EnergyLamp', entity('EnergyLamp', 'Lit as far as the battery is charg
 hud_piece('Hull', entity('Hull', 'The hull gauge: cut at the share of the full hull that is left.',
                          ai('CAIProgress', sID='HUD\\Hull', sOwnerID='HUD', sBrokerPath='Zevezodoz\\HitPoints\\fSummary'),
                          model='HudHull.xml'), (100, 12, 12), (420, 463, 0.5))
+# The boss's health bar (Entities/HUD/BossBar.xml, with its script) is kept by hand.
+hud.append(sub('BossBar.xml'))
+hud_piece('LowHealth', label('LowHealth', 'Hull critical', 'Small', 'FFFF4030', CENTRE,
+                             at(420, 440) + ai('CAIShowOnBool', sBrokerValue='Zevezodoz\\State\\bLowHealth', bValue='true')
+                             + ai('CAIBlinkAlpha', sBrokerValue='Zevezodoz\\State\\bLowHealth', fSpeed='-765',
+                                  fMinAlpha='40'),
+                             'The warning "Hull critical": blinks above the hull gauge while the hull is below a fifth.'))
+texts.append('Hull critical')
 hud_piece('Damage', entity('Damage', 'The red rim: flashes on each hit, stays as the hull is worn and blinks when it is low.',
                            ai('CAIHUDMonitorHealthBlink', sBrokerValue='Zevezodoz\\HitPoints\\Cabin',
                                                   sBrokerMaxValue='Zevezodoz\\HitPoints\\Cabin_Max',
@@ -107,7 +115,8 @@ hud_piece('Damage', entity('Damage', 'The red rim: flashes on each hit, stays as
                                                   fThreshold='30', fSpeed='-12', fMinAlpha='70', fMaxAlpha='255'),
                            model='HudDamage.xml'), (640, 480, 480), (320, 240, 0.9))
 write('Entities/HUD/HUD.xml', entity('HUD', 'The heads-up display of a running game: lives, money, score, laser level, '
-                                     'rockets, energy, hull and the hit flash.',
+                                     'rockets, energy, hull, the boss\'s health while one fights, the low-hull '
+                                     'warning and the hit flash.',
                                      ai('CAIHUDDialog', sID='HUD')
                                      + ai('CAIShowOnBool', sBrokerValue='Game\\bVendorFinished', bValue='true'),
                                      ''.join(hud), physics=True))

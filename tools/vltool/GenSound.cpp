@@ -171,6 +171,27 @@ struct tEffect {
     std::function<Mono()> make;
 };
 
+// The peak each effect is written at, the mix of the game: what fires or strikes many times a
+// second stays low under the music, so that both are heard; what the player must not miss (a
+// hit on the ship, the alert, big explosions) stands out. Files not named here take kLoud.
+constexpr float kLoud = 0.8f;
+float MixLevel(const std::string& file) {
+    static const struct {
+        const char* prefix;
+        float level;
+    } kLevels[] = {
+        {"zevezodoz_lazer", 0.3f},  {"hit_metal", 0.3f},       {"enemy_lazer", 0.45f},  {"enemy_discharge", 0.5f},
+        {"rocket_launch", 0.5f},    {"rocket_heavy", 0.6f},    {"explosion_small", 0.55f}, {"menu_move", 0.35f},
+        {"button_click", 0.5f},     {"pickup", 0.6f},          {"laser_switch", 0.5f},  {"rocket_switch", 0.5f},
+        {"rocket_auto_switch", 0.5f}, {"no_rockets", 0.5f},    {"shop_", 0.6f},         {"ship_hit", 0.85f},
+        {"explosion_ship", 0.9f},   {"health_alert", 0.75f},
+    };
+    for (const auto& entry : kLevels)
+        if (file.rfind(entry.prefix, 0) == 0)
+            return entry.level;
+    return kLoud;
+}
+
 std::vector<tEffect> Effects() {
     std::vector<tEffect> effects;
     for (int level = 1; level <= 5; ++level) {
@@ -234,6 +255,15 @@ std::vector<tEffect> Effects() {
                            return Notes({{84, 0.06}, {88, 0.06}, {91, 0.25}}, EWave::Sine, 0.12);
                        }});
     effects.push_back({"shop_deny.wav", [] { return Notes({{50, 0.25}}, EWave::Square, 0.2); }});
+    effects.push_back({"shop_sell.wav", [] {
+                           return Notes({{91, 0.06}, {84, 0.18}}, EWave::Sine, 0.1);
+                       }});
+    // A blow on the hull: a dull thump under a short metallic rattle.
+    effects.push_back({"ship_hit.wav", [] {
+                           return Mix(Blast(0.35, 1400.0, 75.0, 51, 0.15),
+                                      Sweep(0.2, 620.0, 240.0, EWave::Square, 0.05, 0.03), 0.35f);
+                       }});
+    effects.push_back({"menu_move.wav", [] { return Sweep(0.05, 1500.0, 1900.0, EWave::Triangle, 0.015); }});
     return effects;
 }
 
@@ -416,7 +446,7 @@ int RunGenSound(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     for (const tEffect& effect : Effects()) {
         Mono sound = effect.make();
-        Normalise(sound, 0.8f);
+        Normalise(sound, MixLevel(effect.file));
         if (!EncodeAudio(EAudioFileFormat::Wav16, sound.data(), static_cast<int64_t>(sound.size()), 1, kRate,
                          0.0, bytes) ||
             !Write(out + "\\Sound\\" + effect.file, bytes))
