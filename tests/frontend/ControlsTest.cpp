@@ -5,6 +5,10 @@
 #include "entities/Entity.h"
 #include "frontend/FrontendManager.h"
 #include "frontend/FrontendInput.h"
+#include "data/Options.h"
+#include "platform/Audio.h"
+#include "sound/MusicManager.h"
+#include "support/WavFixture.h"
 
 namespace {
 
@@ -77,6 +81,37 @@ TEST_F(ControlsTest, FocusMovesByTabShiftTabArrowsAndGamepad) {
     ASSERT_TRUE(Frontend().ActivateControl("U"));
     Tap(kScanDown);
     EXPECT_EQ(Frontend().GetActiveControlID(), "U");
+}
+
+// A move that takes the focus to another control ticks; one that finds no way leaves it silent.
+TEST_F(ControlsTest, MovingTheFocusIsHeard) {
+    const std::vector<uint8_t> wav = MakeWav(Audio::kOutputRate, 2, std::vector<int16_t>(2 * 4410, 8000));
+    game.WriteBytes("Sound/move.wav", wav.data(), wav.size());
+    WriteXml("Sound/AllSounds.xml", R"(<AllSounds><Sound Name="Menu Move" FileName="move.wav"/></AllSounds>)");
+    CGlobalOptions::GetInstance().iSoundVolume = 100;
+    CGlobalOptions::GetInstance().bMute = false;
+    GetMusicManager().InitAudio(Audio::EOutput::Manual);
+    const auto heard = [] {
+        float frame[2] = {};
+        EXPECT_TRUE(Audio::Mix(frame, 1));
+        if (CSoundSample* sample = GetMusicManager().GetSoundByName("Menu Move"))
+            sample->Stop();
+        return frame[0] != 0.0f;
+    };
+    AddButton("Start", R"(sDownID="D")");
+    AddButton("D", R"(sUpID="Start")", 300, 300);
+    ASSERT_TRUE(Frontend().ActivateControl("Start"));
+    Tick();
+    EXPECT_FALSE(heard());
+    Tap(kScanDown);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "D");
+    EXPECT_TRUE(heard());
+    Tap(kScanDown);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "D");
+    EXPECT_FALSE(heard());
+    Tap(kScanUp);
+    EXPECT_EQ(Frontend().GetActiveControlID(), "Start");
+    EXPECT_TRUE(heard());
 }
 
 TEST_F(ControlsTest, OneGamepadMoveStepsTheFocusOnce) {
