@@ -83,7 +83,7 @@ TEST_F(HitFeedbackTest, HullFlashesAtThePeakWhenHurtAndFadesOverItsTime) {
         const char* attributes;
         std::vector<uint32_t> flashes; // after the hurting tick and each tick after it
     } cases[] = {
-        {"", {0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x3F3F3F, 0, 0}},
+        {"", {0x909090, 0x6C6C6C, 0x484848, 0x242424, 0, 0}},
         {R"(dwHitFlashColor="FF8000" iHitFlashTime="2")", {0xFF8000, 0x7F4000, 0, 0}},
         {R"(dwHitFlashColor="0")", {0, 0}},
     };
@@ -115,10 +115,10 @@ TEST_F(HitFeedbackTest, SecondHitRestartsTheFlashAndHealingDoesNotFlash) {
     Damage(enemy, 10);
     Tick();
     Tick();
-    EXPECT_EQ(0xBFBFBFu, Fake(enemy)->hitFlash);
+    EXPECT_EQ(0x6C6C6Cu, Fake(enemy)->hitFlash);
     Damage(enemy, 10);
     Tick();
-    EXPECT_EQ(0xFFFFFFu, Fake(enemy)->hitFlash);
+    EXPECT_EQ(0x909090u, Fake(enemy)->hitFlash);
     for (int i = 0; i < 4; ++i)
         Tick();
     EXPECT_EQ(0u, Fake(enemy)->hitFlash);

@@ -14,11 +14,13 @@ class enXml;
 
 class tHitFeedback {
 public:
-    static constexpr uint32_t kDefaultFlashColor = 0x00FFFFFFu;
+    // Bright, not white: a hull under steady fire flashes again every few ticks and must keep
+    // its shape and shading.
+    static constexpr uint32_t kDefaultFlashColor = 0x00909090u;
     static constexpr int32_t kDefaultFlashTime = 4;
     static constexpr int32_t kDefaultBigKillHitPoints = 100;
 
-    // "dwHitFlashColor" (added to the hull at the flash's peak; FFFFFF, 0 = no flash),
+    // "dwHitFlashColor" (added to the hull at the flash's peak; 909090, 0 = no flash),
     // "iHitFlashTime" (ticks the flash fades over; 4), "sKillParticles" ("Enemy Kill Burst"),
     // "sBigKillParticles" ("Enemy Big Kill"), "iBigKillHitPoints" (100: full hit points from which
     // a kill is big), "fBigKillShake" (camera shake of a big kill; by default 0.02 and 0.00005 more
