@@ -54,7 +54,10 @@ bool MapPointerToVirtualScreen(const tPointerState& pointer, int pictureWidth, i
 CInputDeviceManager::CInputDeviceManager() = default;
 
 CInputDeviceManager::~CInputDeviceManager() {
-    // The frame sources point into their back ends: they go first.
+    // The devices are let go through the player's back end; the frame sources point into
+    // their back ends and go first.
+    if (m_switch)
+        m_switch->Use(nullptr);
     m_playback.reset();
     m_frameSource.reset();
     m_recorder.reset();
