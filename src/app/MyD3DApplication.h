@@ -74,6 +74,8 @@ private:
     void RenderShadowQuad();
     // Frames a second and the mean frame time in the top right corner, over everything.
     void RenderFrameTimeOverlay();
+    // While a replay is watched: that it is one, its speed and how to end it, top left.
+    void RenderReplayOverlay();
     // The system pointer shows over the window only where the game draws none of its own.
     void ShowSystemPointerWhereTheGameDrawsNone();
     // What the menus may ask of the application: display modes, the display switch, the video.
@@ -96,4 +98,6 @@ private:
     double m_firstTickSeconds = 0.0;
     bool m_bScreenshotFailureLogged = false;
     bool m_bShowFrameTime = false;
+    std::string m_replayBanner;
+    int m_replayBannerSpeed = 0;
 };

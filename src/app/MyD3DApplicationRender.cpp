@@ -11,7 +11,9 @@
 #include "entities/CameraManager.h"
 #include "entities/EntityManager.h"
 #include "frontend/AIPlayVideoFile.h"
+#include "data/Localisation.h"
 #include "game/LevelManager.h"
+#include "game/Replays.h"
 #include "game/SceneManager.h"
 #include "input/InputDeviceManager.h"
 #include "platform/FileSystem.h"
@@ -158,6 +160,7 @@ HResult CMyD3DApplication::RenderFrame() {
         CLevelManager::GetInstance().RenderEggs(device);
     if (m_bShowFrameTime)
         RenderFrameTimeOverlay();
+    RenderReplayOverlay();
     device.EndScene();
     SaveScreenshotIfDue();
     return kOk;
@@ -272,4 +275,19 @@ void CMyD3DApplication::RenderFrameTimeOverlay() {
     (void)font->DrawText(632.0f, 36.0f, 0.0f, font->GetScaleX(), font->GetScaleY(),
                          std::string_view(text, static_cast<size_t>(length)), 0xFFFFFF80u,
                          D3DFONT_ALIGN_RIGHT | D3DFONT_ALIGN_TOP | D3DFONT_FILTERED);
+}
+
+void CMyD3DApplication::RenderReplayOverlay() {
+    const CReplays* replays = CReplays::PeekInstance();
+    CFont* font = CFontManager::GetInstance().GetFont("Small");
+    if (!replays || !replays->IsWatching() || !font)
+        return;
+    // Translated once per speed, not once per frame.
+    if (m_replayBannerSpeed != replays->GetSpeed()) {
+        m_replayBannerSpeed = replays->GetSpeed();
+        m_replayBanner = CLocalisation::GetInstance().TranslateNumber("Replay %dx - Escape ends it", m_replayBannerSpeed);
+    }
+    CDeferralBuffer::GetInstance().Flush(false);
+    (void)font->DrawText(8.0f, 36.0f, 0.0f, font->GetScaleX(), font->GetScaleY(), m_replayBanner, 0xFFFFF0C0u,
+                         D3DFONT_ALIGN_TOP | D3DFONT_FILTERED);
 }

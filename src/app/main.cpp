@@ -196,8 +196,9 @@ int main(int argc, char** argv) {
         const std::string path = FileSystem::FromHostPath(options.replayFile);
         tReplayHead head;
         if (ReplayFile::IsReplayFile(path)) {
-            const char* refusal = ReplayFile::ReadHead(path, head) ? ReplayFile::CheckPlayable(head)
-                                                                   : "This replay cannot be read.";
+            const char* refusal = ReplayFile::ReadHead(path, head)
+                                      ? ReplayFile::CheckPlayable(head, ReplayFile::ComputeContentChecksum())
+                                      : "This replay cannot be read.";
             if (refusal) {
                 std::fprintf(stderr, "VoidLancer: --replay %s: %s\n", options.replayFile.c_str(), refusal);
                 return 2;

@@ -54,10 +54,7 @@ std::string GetFolder() {
     return user.empty() ? std::string() : user + "\\Replays";
 }
 
-const std::string& GetContentChecksum() {
-    static std::string s_checksum;
-    if (!s_checksum.empty())
-        return s_checksum;
+std::string ComputeContentChecksum() {
     uint64_t hash = 14695981039346656037ull;
     std::vector<uint8_t> bytes;
     // The group file as it lies on disk, then the loose scripts by name, which the game reads
@@ -81,8 +78,7 @@ const std::string& GetContentChecksum() {
     }
     char text[20];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    s_checksum = text;
-    return s_checksum;
+    return text;
 }
 
 std::vector<uint8_t> Compose(const tReplayHead& head, const std::vector<uint8_t>& savedGame,
@@ -237,10 +233,10 @@ std::string MakeFileName(const std::string& player, const std::string& stamp, in
     return safe + "_" + stamp + "_" + std::to_string(score) + kExtension;
 }
 
-const char* CheckPlayable(const tReplayHead& head) {
+const char* CheckPlayable(const tReplayHead& head, const std::string& contentChecksum) {
     if (head.version != VL_VERSION)
         return "This replay was recorded by another version of the game.";
-    if (head.content != GetContentChecksum())
+    if (head.content != contentChecksum)
         return "This replay was recorded with other game data.";
     return nullptr;
 }

@@ -45,8 +45,8 @@ inline constexpr const char* kExtension = ".vlr";
 // "<per-user folder>\Replays" (engine form, no trailing backslash).
 [[nodiscard]] std::string GetFolder();
 // The checksum of the content this game plays with: the group file and every loose script, as
-// 16 hex digits. Worked out once per run.
-[[nodiscard]] const std::string& GetContentChecksum();
+// 16 hex digits. Reads them all: keep the result.
+[[nodiscard]] std::string ComputeContentChecksum();
 
 // The whole file; `input` is deflated into it.
 [[nodiscard]] std::vector<uint8_t> Compose(const tReplayHead& head, const std::vector<uint8_t>& savedGame,
@@ -70,9 +70,9 @@ inline constexpr const char* kExtension = ".vlr";
 // The file name for a run: the player (letters and digits kept), the date and the score.
 [[nodiscard]] std::string MakeFileName(const std::string& player, const std::string& stamp, int32_t score);
 
-// Whether `head` may be played by this game: null, or the reason it may not, as a text to
-// translate.
-[[nodiscard]] const char* CheckPlayable(const tReplayHead& head);
+// Whether `head` may be played by this game, whose content has `contentChecksum`: null, or the
+// reason it may not, as a text to translate.
+[[nodiscard]] const char* CheckPlayable(const tReplayHead& head, const std::string& contentChecksum);
 
 // A kept entry of the high-score table, whose run is never pruned.
 struct tKeptScore {

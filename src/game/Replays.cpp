@@ -58,6 +58,12 @@ CReplays::~CReplays() {
     }
 }
 
+const std::string& CReplays::GetContentChecksum() {
+    if (m_contentChecksum.empty())
+        m_contentChecksum = ReplayFile::ComputeContentChecksum();
+    return m_contentChecksum;
+}
+
 void CReplays::SetSpeed(int speed) noexcept {
     m_speed = speed >= 4 ? 4 : speed >= 2 ? 2 : 1;
 }
@@ -75,7 +81,7 @@ void CReplays::StartRecording(const enXml* savedGame) {
     gaGameManager& game = gaGameManager::GetInstance();
     m_recording = tReplayHead{};
     m_recording.version = VL_VERSION;
-    m_recording.content = ReplayFile::GetContentChecksum();
+    m_recording.content = GetContentChecksum();
     (void)GetBroker().GetStringSubParameter("Profile\\sPlayerName", m_recording.player);
     m_recording.difficulty = game.GetDifficultyLevel();
     // The run's own seed comes from the generator as it stands, so a run started the same way
@@ -162,13 +168,13 @@ bool CReplays::Watch(const std::string& path, std::string& refusal, const std::s
         CDebugLog::GetInstance().WriteLevel(1, "Error! \"%s\" is no replay.", path.c_str());
         return false;
     }
-    if (const char* reason = ReplayFile::CheckPlayable(head)) {
+    if (const char* reason = ReplayFile::CheckPlayable(head, GetContentChecksum())) {
         refusal = reason;
         CDebugLog::GetInstance().WriteLevel(
             1, "[Replays]: Refused \"%s\": recorded by version %s with content %s; this game is version %s with "
                "content %s.",
             path.c_str(), head.version.c_str(), head.content.c_str(), VL_VERSION,
-            ReplayFile::GetContentChecksum().c_str());
+            GetContentChecksum().c_str());
         return false;
     }
     m_watchedSavedGame.reset();

@@ -56,8 +56,8 @@ public:
     // `returnDialog` is the menu shown when it ends (empty: the main menu).
     bool Watch(const std::string& path, std::string& refusal, const std::string& returnDialog = "Replays");
 
-    // Bytes of the recording so far (measurements).
-    [[nodiscard]] size_t GetRecordingSize() { return m_encoder.Finish().size(); }
+    // The checksum of this game's content, worked out when first asked.
+    [[nodiscard]] const std::string& GetContentChecksum();
 
 private:
     void StartRecording(const enXml* savedGame);
@@ -65,6 +65,7 @@ private:
     void StartPlayback();
     void EndWatch(const char* why);
 
+    std::string m_contentChecksum;
     CReplayInputEncoder m_encoder;
     tReplayHead m_recording;
     std::vector<uint8_t> m_recordingSavedGame;

@@ -161,6 +161,26 @@ TEST_F(ReplayInput, EveryStepComesBackAsTheDevicesShowedIt) {
     EXPECT_TRUE(Devices().GetKeyboard()->IsDown(kScanSpace));
 }
 
+// The game closed while a replay plays: the devices are let go through the player's back end,
+// never through the playback's, which goes first (a call into it crashed the game; the
+// sanitizer build reports it as a use after free).
+TEST_F(ReplayInput, TheDevicesCloseWhileAReplayPlays) {
+    CReplayInputEncoder encoder;
+    Devices().SetFrameTap(&encoder);
+    encoder.Begin(1024);
+    Set({{kScanLeft}, 0, false, 0, "", false, 0});
+    Devices().UpdateAll();
+    Devices().SetFrameTap(nullptr);
+    auto player = std::make_unique<CReplayInputPlayer>(encoder.Finish());
+    CReplayInputPlayer& playing = *player;
+    Devices().SetPlayback(std::move(player));
+    playing.Prime(Devices());
+    Devices().UpdateAll();
+    ASSERT_TRUE(Devices().GetKeyboard()->IsDown(kScanLeft));
+    CInputDeviceManager::DestroyInstance();
+    EXPECT_EQ(CInputDeviceManager::PeekInstance(), nullptr);
+}
+
 // Cut or garbled input ends the playback at the damage; nothing after it is played.
 TEST_F(ReplayInput, DamagedInputEndsThePlayback) {
     CReplayInputEncoder encoder;
@@ -301,7 +321,10 @@ TEST_F(ReplayFiles, AHeadIsReadBackAndADamagedOneRefused) {
     std::vector<uint8_t> input;
     ASSERT_TRUE(ReplayFile::ReadInput(bytes, read, body, input));
     EXPECT_EQ(input, (std::vector<uint8_t>{1, 2}));
-    EXPECT_STREQ(ReplayFile::CheckPlayable(read), "This replay was recorded by another version of the game.");
+    EXPECT_STREQ(ReplayFile::CheckPlayable(read, head.content), "This replay was recorded by another version of the game.");
+    read.version = VL_VERSION;
+    EXPECT_STREQ(ReplayFile::CheckPlayable(read, "fedcba9876543210"), "This replay was recorded with other game data.");
+    EXPECT_EQ(ReplayFile::CheckPlayable(read, head.content), nullptr);
 
     const std::string text(bytes.begin(), bytes.end());
     struct tCase {
