@@ -135,8 +135,10 @@ void CReplays::KeepRecording(bool finished) {
                                             error.c_str());
         return;
     }
-    CDebugLog::GetInstance().WriteLevel(2, "[Replays]: Kept \"%s\": %lld steps in %zu bytes, score %d.",
-                                        path.c_str(), static_cast<long long>(head.steps), bytes.size(), head.score);
+    // The file's name holds the time: the log leaves it out, so a replayed run logs the same lines.
+    CDebugLog::GetInstance().WriteLevel(2, "[Replays]: Kept the run of \"%s\": %lld steps in %zu bytes, score %d.",
+                                        head.player.c_str(), static_cast<long long>(head.steps), bytes.size(),
+                                        head.score);
     std::vector<ReplayFile::tKeptScore> kept;
     for (const tHighScore& entry : game.GetHighScores())
         kept.push_back({entry.name, entry.difficulty, entry.score});
