@@ -107,10 +107,8 @@ protected:
             text << in.rdbuf();
             log += text.str();
         }
-        // The command line (which names the recording) and the replay kept at the game over
-        // (named by the time it was kept) are the lines that may differ.
+        // The command line (which names the recording) is the one line that may differ.
         log = std::regex_replace(log, std::regex(R"(\(\d\d:\d\d:\d\d\.\d\d\d\))"), "");
-        log = std::regex_replace(log, std::regex(R"(\d+ : \[Replays\]: Kept [^\n]*\n)"), "");
         return std::regex_replace(log, std::regex(R"(\d+ : CommandLine: [^\n]*\n)"), "");
     }
 
