@@ -11,26 +11,25 @@ namespace {
 
 // Fills the one "%d" (or "%i") of `format` with `number`; false when the format holds any other
 // conversion or none.
-bool FillNumber(std::string_view format, int number, std::string& out) {
+bool FillNumbers(std::string_view format, std::initializer_list<int> numbers, std::string& out) {
     out.clear();
-    bool filled = false;
+    const int* next = numbers.begin();
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') {
             out += format[i];
             continue;
         }
-        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        const char conversion = i + 1 < format.size() ? format[i + 1] : '\0';
         ++i;
-        if (next == '%') {
+        if (conversion == '%') {
             out += '%';
-        } else if ((next == 'd' || next == 'i') && !filled) {
-            out += std::to_string(number);
-            filled = true;
+        } else if ((conversion == 'd' || conversion == 'i') && next != numbers.end()) {
+            out += std::to_string(*next++);
         } else {
             return false;
         }
     }
-    return filled;
+    return next == numbers.end();
 }
 
 } // namespace
@@ -104,8 +103,12 @@ std::string CLocalisation::Translate(const std::string& key) {
 }
 
 std::string CLocalisation::TranslateNumber(const char* format, int number) {
+    return TranslateNumbers(format, {number});
+}
+
+std::string CLocalisation::TranslateNumbers(const char* format, std::initializer_list<int> numbers) {
     std::string text;
-    if (!FillNumber(Translate(format), number, text))
-        (void)FillNumber(format, number, text);
+    if (!FillNumbers(Translate(format), numbers, text))
+        (void)FillNumbers(format, numbers, text);
     return text;
 }

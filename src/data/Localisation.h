@@ -6,6 +6,7 @@
 // "LocalString" (translation).
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ public:
     // The translation of `format` with its one "%d" (or "%i") filled with `number`. Translations
     // are data and never reach printf: one with any other conversion gives way to `format`.
     [[nodiscard]] std::string TranslateNumber(const char* format, int number);
+    // The same with one "%d" or "%i" for each of `numbers`, filled in order.
+    [[nodiscard]] std::string TranslateNumbers(const char* format, std::initializer_list<int> numbers);
 
     [[nodiscard]] size_t GetEntryCount() const noexcept { return m_entries.size(); }
 

@@ -1,6 +1,5 @@
 #include "frontend/GameDialogs.h"
 
-#include <cstdio>
 
 #include "core/Hash.h"
 #include "data/Broker.h"
@@ -116,11 +115,9 @@ CAILoadGameDialog::CAILoadGameDialog(const enXml& node) : CAIDialog(node) {
         saved->GetIntAttribute("iWorld", world);
         saved->GetIntAttribute("iEpisode", episode);
         saved->GetStringAttribute("sTime", time);
-        char progress[96];
-        if (world < 6)
-            std::snprintf(progress, sizeof progress, Localised("World %i Episode %i").c_str(), world, episode);
-        else
-            std::snprintf(progress, sizeof progress, "%s", Localised("Completed").c_str());
+        const std::string progress = world < 6
+                                         ? CLocalisation::GetInstance().TranslateNumbers("World %i Episode %i", {world, episode})
+                                         : Localised("Completed");
         list->AddRow();
         list->SetCellText(row, 0, name);
         list->SetCellText(row, 1, progress);

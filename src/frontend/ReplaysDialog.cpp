@@ -22,19 +22,10 @@ std::string Localised(const char* key) {
     return CLocalisation::GetInstance().Translate(key);
 }
 
-// "World %i Episode %i" in the player's language, filled without printf: a translation is data,
-// and data never picks what printf reads.
 std::string Progress(const tReplayHead& replay) {
     if (replay.world > gaGameManager::kLastWorld)
         return Localised("Completed");
-    std::string text = Localised("World %i Episode %i");
-    for (const int number : {replay.world, replay.episode}) {
-        const size_t at = text.find("%i");
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, std::to_string(number));
-    }
-    return text;
+    return CLocalisation::GetInstance().TranslateNumbers("World %i Episode %i", {replay.world, replay.episode});
 }
 
 } // namespace

@@ -87,6 +87,30 @@ TEST_F(LocalisationTest, WrongRootOrMissingFileLeavesEveryTextUntranslated) {
     EXPECT_STREQ(CLocalisation::GetInstance().Translate("Void Lancer"), "Void Lancer");
 }
 
+TEST_F(LocalisationTest, NumbersFillATranslationOnlyWhenItAsksForThemAll) {
+    enXml root("Localisation");
+    AddTranslator(root, "World %i Episode %i", "Monde %i, %d%%");
+    AddTranslator(root, "Episode %i of World %i", "Episode %s");
+    AddTranslator(root, "%i and %i", "%i only");
+    AddTranslator(root, "%d Hz", "%d Hz %d");
+    root.SaveToFile(game.Engine() + "\\Localisation.xml");
+    CLocalisation& table = CLocalisation::GetInstance();
+    const struct {
+        const char* format;
+        std::initializer_list<int> numbers;
+        const char* text;
+    } cases[] = {
+        {"World %i Episode %i", {2, 3}, "Monde 2, 3%"},
+        // A translation asking for a text, or for fewer or more numbers, gives way to the key.
+        {"Episode %i of World %i", {4, 5}, "Episode 4 of World 5"},
+        {"%i and %i", {6, 7}, "6 and 7"},
+        {"%d Hz", {60}, "60 Hz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table.TranslateNumbers(c.format, c.numbers), c.text) << c.format;
+    EXPECT_EQ(table.TranslateNumber("%d Hz", 75), "75 Hz");
+}
+
 class BrokerTest : public ::testing::Test {
 protected:
     void SetUp() override { CBroker::DestroyInstance(); }

@@ -112,6 +112,9 @@ TEST_F(GameDialogsTest, NewGameEnablesOkForANameCyclesDifficultyAndAsksBeforeRep
 TEST_F(GameDialogsTest, LoadGameListsSavedGamesAndLoadsTheSelectedRow) {
     SaveGames(R"(<Profile Name="Vera" iWorld="2" iEpisode="3" iDifficulty="1" sTime="Mon"/>)"
               R"(<Profile Name="Max" iWorld="6" iEpisode="1" iDifficulty="2" sTime="Tue"/>)");
+    // A translation is data: one that would read the world as a text gives way to the key.
+    WriteXml("Localisation.xml",
+             R"(<Localisation><Translator String="World %i Episode %i" LocalString="Monde %s"/></Localisation>)");
     Button("Load.xml", "LoadGame\\Load", "LoadGame");
     List("List.xml", "LoadGame\\ListBox", 3);
     AddDialog("LoadGame.xml", R"(<AI Name="CAILoadGameDialog" sID="LoadGame"/>)", {"List.xml", "Load.xml"});
