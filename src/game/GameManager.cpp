@@ -403,7 +403,11 @@ void gaGameManager::LoadSavedGame(int index) {
     StartFromSavedGame(*m_savedGames[static_cast<size_t>(index)]);
 }
 
-void gaGameManager::StartFromSavedGame(const enXml& record) {
+void gaGameManager::StartFromSavedGame(const enXml& saved) {
+    // The shop saves the game as it opens, which reorders the saved games `saved` may belong to;
+    // the game starts from a copy of the record as it was loaded.
+    const std::unique_ptr<enXml> copy = saved.Clone();
+    const enXml& record = *copy;
     if (CGameStats* stats = CGameStats::Active())
         stats->EndEpisode("stopped");
     (void)record.GetIntAttribute("iWorld", m_world);
